@@ -1,0 +1,19 @@
+# Build settings of the application: where the backend and the web site are, and who we are.
+# The defaults point at the local stand-in backend (devbackend/) on its default port and key.
+set(ORVO_BACKEND_URL "http://localhost:54321" CACHE STRING "Base URL of the hosted backend")
+set(ORVO_ANON_KEY "" CACHE STRING "The backend's public anonymous key (a JWT); empty means the stand-in's development key")
+set(ORVO_WEBSITE_URL "http://127.0.0.1:54321" CACHE STRING "The product web site")
+set(ORVO_SUPPORT_EMAIL "support@orvo.example" CACHE STRING "Support e-mail address")
+set(ORVO_STORE_URL "http://127.0.0.1:54321/#download" CACHE STRING "The application's store page")
+
+if(ORVO_DEV_OVERRIDES)
+  set(ORVO_DEV_OVERRIDES_VALUE true)
+else()
+  set(ORVO_DEV_OVERRIDES_VALUE false)
+endif()
+
+if(NOT TARGET orvo_build_settings)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/orvo/build_settings.h @ONLY)
+  add_library(orvo_build_settings INTERFACE)
+  target_include_directories(orvo_build_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)
+endif()

@@ -1,0 +1,160 @@
+#pragma once
+// The client of the hosted backend: authentication with PKCE, the persisted and self-refreshing
+// session, authentication events, table access, function calls and plain GETs.
+
+#include "app/backend/client/backend_errors.h"
+#include "app/backend/client/clock.h"
+#include "app/backend/client/secret_store.h"
+#include "app/backend/client/session.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QJsonObject>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QUrl>
+#include <QtNetwork/QSslConfiguration>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+class QTimer;
+
+namespace orvo::backend {
+
+struct FunctionResult {
+    int status = 0;
+    FunctionBody data;
+};
+
+struct HttpResponse {
+    int status = 0;
+    QByteArray body;
+    QString contentType;
+};
+
+enum class SignOutScope { global, local, others };
+
+class BackendClient : public QObject {
+    Q_OBJECT
+public:
+    struct Config {
+        QUrl baseUrl;                 // https, or http for a loopback host
+        QString anonKey;
+        QUrl websiteUrl;
+        QString extraCaFile;          // PEM certificates trusted in addition to the system's
+        QString settingsFile;         // empty: the application's preferences store
+        std::shared_ptr<SecretStore> secrets; // null: the platform default
+        const Clock *clock = nullptr; // null: the system clock
+        std::chrono::milliseconds requestTimeout = std::chrono::seconds(30);
+    };
+
+    // Throws TransportException for a base URL that is not https on a non-loopback host.
+    explicit BackendClient(Config config, QObject *parent = nullptr);
+    ~BackendClient() override;
+
+    // Restores the stored session, publishes the initial-session event and starts the refresh tick;
+    // an expired restored session is refreshed in the background.
+    QCoro::Task<> start();
+
+    // --- authentication (failures: AuthException, TransportException, FormatException)
+    QCoro::Task<> signInWithPassword(QString email, QString password);
+    // Sends a fresh S256 challenge; the verifier replaces the stored one.
+    QCoro::Task<> signInWithOtp(QString email, bool createUser);
+    QCoro::Task<> verifyOtp(QString email, QString token);
+    QCoro::Task<> exchangeCodeForSession(QString authCode);
+    // {"email": …} or {"password": …}; without a session: AuthException::sessionMissing().
+    QCoro::Task<User> updateUser(QJsonObject attributes);
+    // Never fails: drops the local session and verifier, publishes signed out, then tells the server.
+    QCoro::Task<> signOut(SignOutScope scope);
+    // A link that opened the application: a `code` with a stored verifier is exchanged (true);
+    // anything else is ignored (false). A fragment `access_token` is never adopted.
+    QCoro::Task<bool> handleLink(QUrl link);
+    // Refreshes now unless a refresh runs already, in which case it waits for that one.
+    QCoro::Task<> refreshSession();
+
+    std::optional<Session> currentSession() const { return _session; }
+    std::optional<User> currentUser() const;
+    // The latest published event, once there is one.
+    std::optional<AuthState> latestAuthState() const { return _latest; }
+    // Calls `listener` with the latest event at once (when there is one), then with every later event,
+    // until `context` is destroyed.
+    QMetaObject::Connection onAuthStateChange(QObject *context, std::function<void(const AuthState &)> listener);
+
+    QString sessionKey() const { return _sessionKey; }
+    QString verifierKey() const { return _sessionKey + QStringLiteral("-code-verifier"); }
+
+    // --- tables (failures: TableException, TransportException, FormatException)
+    QCoro::Task<> insert(QString table, QJsonObject row);
+    // Rows whose `column` equals `value`; at most one is expected (more is a FormatException).
+    QCoro::Task<std::optional<QJsonObject>> selectMaybeSingle(QString table, QString columns, QString column,
+                                                              QString value);
+    QCoro::Task<> update(QString table, QJsonObject values, QString column, QString value);
+
+    // --- functions: a non-2xx status throws FunctionException
+    QCoro::Task<FunctionResult> invoke(QString function, QJsonObject body);
+
+    // --- plain GET without credentials; TransportException on time-out, failure, a body over
+    // maxBytes or an insecure URL. Any status is returned.
+    QCoro::Task<HttpResponse> get(QUrl url, std::chrono::milliseconds timeout, qint64 maxBytes);
+
+    QUrl baseUrl() const { return _config.baseUrl; }
+    QUrl storageUrl(const QString &bucket, const QString &path) const;
+    QUrl websiteUrl(const QString &path) const;
+
+    // https, or http to a loopback host.
+    static bool isAllowedUrl(const QUrl &url);
+
+Q_SIGNALS:
+    void authStateChanged(const orvo::backend::AuthState &state);
+    void refreshFinished();
+
+private:
+    struct RawReply {
+        int status = 0;
+        QString reasonPhrase;
+        QString contentType;
+        QByteArray body;
+    };
+    enum class Credentials { none, anonymous, session };
+
+    QCoro::Task<RawReply> _send(QByteArray verb, QUrl url, QList<std::pair<QByteArray, QByteArray>> headers,
+                                QByteArray body, Credentials credentials, std::chrono::milliseconds timeout,
+                                qint64 maxBytes);
+    QCoro::Task<QString> _bearerToken();
+    QCoro::Task<RawReply> _authRequest(QByteArray verb, QString pathAndQuery, QJsonObject body, bool withSession);
+    QCoro::Task<> _adoptSessionAnswer(RawReply reply, AuthEvent event);
+    QCoro::Task<> _refreshOnce();
+    void _onTick();
+    void _scheduleRetry();
+    QCoro::Task<> _storeSession(Session session);
+    QCoro::Task<> _clearStoredSession();
+    // nullopt: nothing stored. Throws SecretStoreException / FormatException when it cannot be decoded.
+    QCoro::Task<std::optional<Session>> _readStoredSession();
+    void _publish(AuthEvent event);
+    QUrl _endpoint(const QString &pathAndQuery) const;
+    std::unique_ptr<class QSettings> _settings() const;
+    qint64 _nowSeconds() const;
+
+    Config _config;
+    const Clock &_clock;
+    std::shared_ptr<SecretStore> _secrets;
+    QNetworkAccessManager *_network = nullptr;
+    QSslConfiguration _ssl;
+    QString _sessionKey;
+    std::optional<Session> _session;
+    std::optional<AuthState> _latest;
+    QTimer *_tick = nullptr;
+    QTimer *_retry = nullptr;
+    bool _refreshing = false;
+    int _failedRefreshes = 0;
+    qint64 _retryNotBeforeMs = 0;
+    bool _closing = false;
+    QSet<QNetworkReply *> _inFlight;
+};
+
+} // namespace orvo::backend

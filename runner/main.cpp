@@ -1,26 +1,60 @@
-// Process entry: desktop mode on Linux. The command-line modes join here as they are built.
+// Process entry: the first argument picks the tunnel service, the elevated installer, the uninstaller
+// or the desktop application.
 
 #include "engine/core/project.h"
-#include "runner/linux/host_window.h"
-
-#include <QApplication>
-#include <QFileInfo>
+#include "runner/arguments.h"
+#include "runner/tunnel_control/platform_port.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-int main(int argc, char **argv)
-{
-    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+#if defined(_WIN32) && defined(ORVO_WINDOWS_DESKTOP)
+#include "runner/windows/windows_desktop.h"
+#elif !defined(_WIN32) && defined(ORVO_QT_DESKTOP)
+#include "runner/linux/host_window.h"
 
+#include <QApplication>
+#endif
+
+namespace {
+
+int runDesktop(int argc, char **argv, std::vector<std::string> arguments)
+{
+    auto project = orvo::engine::Project::besideExecutable(runner::ExecutableDirectory(), std::move(arguments));
+#if defined(_WIN32) && defined(ORVO_WINDOWS_DESKTOP)
+    (void)argc;
+    (void)argv;
+    return runWindowsDesktop(std::move(project));
+#elif !defined(_WIN32) && defined(ORVO_QT_DESKTOP)
     QApplication application(argc, argv);
-    const std::string exeDir = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString();
-    HostWindow window(orvo::engine::Project::besideExecutable(exeDir, std::move(arguments)));
+    HostWindow window(std::move(project));
     if (!window.createScaled(QStringLiteral("orvo_vpn"), QPoint(10, 10), QSize(1280, 720))) {
         std::fprintf(stderr, "orvo_vpn: %s\n", window.error().c_str());
         return 1;
     }
     QObject::connect(&application, &QApplication::lastWindowClosed, &application, &QApplication::quit);
-    return application.exec();
+    application.exec();
+    return 0;
+#else
+    (void)argc;
+    (void)argv;
+    (void)project;
+    std::fprintf(stderr, "orvo_vpn: this build has no user interface; only /service, /tunnel-install and "
+                         "/tunnel-uninstall work\n");
+    return 1;
+#endif
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> arguments = runner::ReadArguments(argc, argv);
+    const runner::Mode mode = runner::ModeFor(arguments);
+    if (mode != runner::Mode::desktop) {
+        const auto port = tunnel_control::makePlatformPort();
+        return runner::RunMode(mode, arguments, *port);
+    }
+    return runDesktop(argc, argv, std::move(arguments));
 }

@@ -1,14 +1,35 @@
 #include "runner/linux/host_window.h"
 
+#include "runner/tunnel_control/platform_port.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QVBoxLayout>
 
-HostWindow::HostWindow(orvo::engine::Project description) : project(std::move(description))
+runner::TunnelPost qtTunnelPost()
+{
+    return [](std::unique_ptr<runner::TunnelCompletion> &completion) {
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application) return false;
+        auto holder = std::make_shared<std::unique_ptr<runner::TunnelCompletion>>(std::move(completion));
+        const bool posted = QMetaObject::invokeMethod(
+            application, [holder] { runner::RunTunnelCompletion(std::move(*holder)); }, Qt::QueuedConnection);
+        if (!posted) completion = std::move(*holder);
+        return posted;
+    };
+}
+
+HostWindow::HostWindow(orvo::engine::Project description, std::shared_ptr<tunnel_control::ServicePort> servicePort)
+    : project(std::move(description)), port(std::move(servicePort))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!port) port = tunnel_control::makePlatformPort();
 }
 
 HostWindow::~HostWindow()
 {
+    // The channel lives on the controller's messenger, so it goes first.
+    tunnelChannel.reset();
     // The view belongs to the controller, not to this window's child list.
     if (controller && controller->viewWidget()) controller->viewWidget()->setParent(nullptr);
     controller.reset();
@@ -24,6 +45,13 @@ bool HostWindow::createScaled(const QString &title, QPoint origin, QSize size)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(controller->viewWidget());
+
+    // Registered before the application starts, so its first "stage" call finds the channel.
+    tunnelChannel = runner::RegisterTunnelChannel(controller->messenger(), port, qtTunnelPost());
+    // A completion the loop could not take is answered here rather than never.
+    fallbackTimer.setInterval(1000);
+    QObject::connect(&fallbackTimer, &QTimer::timeout, this, [this] { tunnelChannel->drainFallback(); });
+    fallbackTimer.start();
 
     if (!controller->start() || !controller->nativeView()) {
         lastError = controller->error();

@@ -1,10 +1,12 @@
 #pragma once
-// The Linux main window: a Qt top-level window that hosts the engine's view and shows itself
-// once the application has drawn its first frame.
+// The Linux main window: a Qt top-level window that hosts the engine's view, serves the tunnel
+// channel and shows itself once the application has drawn its first frame.
 
 #include "engine/core/project.h"
 #include "engine/qt/qt_view_controller.h"
+#include "runner/tunnel_channel.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -12,7 +14,8 @@
 class HostWindow : public QWidget
 {
 public:
-    explicit HostWindow(orvo::engine::Project project);
+    // `port` serves the tunnel channel; null uses the platform's own.
+    explicit HostWindow(orvo::engine::Project project, std::shared_ptr<tunnel_control::ServicePort> port = {});
     ~HostWindow() override;
 
     // Creates the engine view and starts the application; false (with `error()`) when that fails.
@@ -22,6 +25,12 @@ public:
 
 private:
     orvo::engine::Project project;
+    std::shared_ptr<tunnel_control::ServicePort> port;
     std::unique_ptr<orvo::engine::QtViewController> controller;
+    std::unique_ptr<runner::TunnelChannel> tunnelChannel;
+    QTimer fallbackTimer;
     std::string lastError;
 };
+
+// Hands a tunnel completion to the Qt event loop of the application object, from any thread.
+runner::TunnelPost qtTunnelPost();

@@ -160,7 +160,8 @@ public:
     // Copies the running executable (and, on Windows, the tunnel library beside it) into a folder only
     // administrators/root can write, replacing an earlier copy, and names the copy. The service must
     // run this copy: a program in a user-writable folder could be swapped before it runs privileged.
-    // Called elevated. When `executablePath` already is the protected copy it is returned unchanged.
+    // Called elevated. When `executablePath` already is the protected copy it is returned unchanged;
+    // replacing a copy that the running service still uses must not fail (move the old file aside).
     virtual ProtectedCopy installProtectedCopy(const std::string &executablePath) = 0;
 
     // --- files ----------------------------------------------------------------------------------------

@@ -1,0 +1,70 @@
+#pragma once
+// The method channel "orvo/wintunnel" between the application and tunnel control: "stage" is answered
+// on the platform thread, each "connect" and "disconnect" runs on a detached worker of its own, and
+// every reply is sent on the platform thread.
+
+#include "engine/core/binary_messenger.h"
+#include "engine/core/method_channel.h"
+#include "runner/tunnel_control/op_error.h"
+#include "runner/tunnel_control/service_port.h"
+
+#include <functional>
+#include <memory>
+
+namespace runner {
+
+inline constexpr const char *kTunnelChannelName = "orvo/wintunnel";
+// The private window message that carries a completion to the main window (Windows).
+inline constexpr unsigned kTunnelResultMessage = 0xF101;
+
+class TunnelChannel;
+
+// The result of one finished operation, on its way back to the platform thread.
+struct TunnelCompletion
+{
+    std::shared_ptr<orvo::engine::MethodResult> reply;
+    bool succeeded = false;
+    std::shared_ptr<tunnel_control::OpError> error;
+    std::weak_ptr<void> channel; // lets the completion drain completions that could not be posted
+
+    // Answers the call; platform thread only.
+    void run();
+};
+
+// Called on the worker thread. On success it takes the completion (moves it out); false leaves it in
+// place, and the channel then answers it on the platform thread at the next chance.
+using TunnelPost = std::function<bool(std::unique_ptr<TunnelCompletion> &completion)>;
+
+// Starts `work` on a new detached thread; throws when no thread can be started.
+using TunnelWorkerStart = std::function<void(std::function<void()> work)>;
+
+// Runs a posted completion once and deletes it.
+void RunTunnelCompletion(std::unique_ptr<TunnelCompletion> completion);
+
+class TunnelChannel
+{
+public:
+    TunnelChannel(orvo::engine::BinaryMessenger &messenger, std::shared_ptr<tunnel_control::ServicePort> port,
+                  TunnelPost post, TunnelWorkerStart startWorker = {});
+    // Removes the handler; operations still running answer their calls when they end.
+    ~TunnelChannel();
+    TunnelChannel(const TunnelChannel &) = delete;
+    TunnelChannel &operator=(const TunnelChannel &) = delete;
+
+    bool busy() const;
+    // Answers completions that could not be posted; platform thread only.
+    void drainFallback();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state;
+    orvo::engine::MethodChannel channel;
+};
+
+// Creates the channel on the engine's messenger; the window keeps it for as long as the messenger lives.
+std::unique_ptr<TunnelChannel> RegisterTunnelChannel(orvo::engine::BinaryMessenger &messenger,
+                                                     std::shared_ptr<tunnel_control::ServicePort> port,
+                                                     TunnelPost post);
+
+} // namespace runner

@@ -1,0 +1,33 @@
+#pragma once
+// The dark page background: a near-black to black gradient, with an optional tinted band at the
+// top that fades out over `tintHeight`. The child sits over both.
+
+#include <QColor>
+#include <QWidget>
+
+#include <optional>
+
+namespace orvo::ui {
+
+class OrvoBackground : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OrvoBackground(QWidget *child = nullptr, std::optional<QColor> tint = std::nullopt,
+                            int tintHeight = 260, QWidget *parent = nullptr);
+
+    void setChild(QWidget *child);
+    QWidget *child() const { return content; }
+    std::optional<QColor> tint() const { return tintColor; }
+    int tintHeight() const { return band; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *content = nullptr;
+    std::optional<QColor> tintColor;
+    int band;
+};
+
+} // namespace orvo::ui

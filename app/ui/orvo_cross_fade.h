@@ -1,0 +1,42 @@
+#pragma once
+// Shows one child at a time; a child with a new key replaces the old one with a cross-fade (the
+// old one fading out over the new one fading in). The same key keeps the child as it is.
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+
+namespace orvo::ui {
+
+class OrvoCrossFade : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OrvoCrossFade(int durationMs = 380, QWidget *parent = nullptr);
+
+    // Builds and shows the child for `key`, unless `key` is already shown.
+    void showChild(const QString &key, const std::function<QWidget *()> &build);
+    QString currentKey() const { return key; }
+    QWidget *currentChild() const { return child; }
+    bool isFading() const { return fade.state() == QAbstractAnimation::Running; }
+    int durationMs() const { return fade.duration(); }
+
+signals:
+    void switched(const QString &key);
+    void fadeFinished();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void finishFade();
+
+    QString key;
+    QPointer<QWidget> child;
+    QPointer<QWidget> outgoing; // a still image of the old child
+    QVariantAnimation fade;
+};
+
+} // namespace orvo::ui

@@ -1,0 +1,85 @@
+#include "app/ui/orvo_text_field.h"
+
+#include "app/ui/orvo_theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace orvo::ui {
+
+OrvoTextField::OrvoTextField(const QString &hint, QWidget *parent)
+    : QWidget(parent), edit(new QLineEdit(this)), errorLabel(new QLabel(this))
+{
+    const OrvoTheme &theme = orvoTheme();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    edit->setPlaceholderText(hint);
+    edit->setAccessibleName(hint);
+    edit->setFont(theme.font(15));
+    edit->setMinimumHeight(52);
+    edit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    layout->addWidget(edit);
+    errorLabel->setObjectName(QStringLiteral("fieldError"));
+    errorLabel->setFont(theme.font(12.5, QFont::Medium));
+    errorLabel->setWordWrap(true);
+    errorLabel->setStyleSheet(QStringLiteral("color: %1; padding-left: 4px;").arg(theme.error.name()));
+    errorLabel->hide();
+    layout->addWidget(errorLabel);
+    connect(edit, &QLineEdit::textEdited, this, &OrvoTextField::textEdited);
+    connect(edit, &QLineEdit::textChanged, this, &OrvoTextField::textChanged);
+    connect(edit, &QLineEdit::returnPressed, this, &OrvoTextField::returnPressed);
+    setFocusProxy(edit);
+    restyle();
+}
+
+QString OrvoTextField::text() const
+{
+    return edit->text();
+}
+
+void OrvoTextField::setText(const QString &text)
+{
+    edit->setText(text);
+}
+
+void OrvoTextField::setError(const QString &message)
+{
+    if (errorMessage == message) return;
+    errorMessage = message;
+    errorLabel->setText(message);
+    errorLabel->setVisible(!message.isEmpty());
+    edit->setAccessibleDescription(message);
+    restyle();
+}
+
+void OrvoTextField::setObscured(bool obscured)
+{
+    edit->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void OrvoTextField::setCodeStyle(int maxLength)
+{
+    code = true;
+    edit->setMaxLength(maxLength);
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setFont(orvoTheme().font(28, QFont::DemiBold, 10));
+    edit->setMinimumHeight(64);
+    restyle();
+}
+
+void OrvoTextField::restyle()
+{
+    const OrvoTheme &theme = orvoTheme();
+    const QString border = errorMessage.isEmpty() ? QStringLiteral("rgba(255,255,255,28)") : theme.error.name();
+    const QString focus = errorMessage.isEmpty() ? theme.primary.name() : theme.error.name();
+    edit->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; padding: 0 16px;"
+        " selection-background-color: %4; }"
+        "QLineEdit:focus { border: 1.5px solid %5; }"
+        "QLineEdit:disabled { color: %6; }")
+        .arg(theme.surface.name(), theme.onSurface.name(), border, theme.primary.name(), focus, theme.faint.name()));
+}
+
+} // namespace orvo::ui

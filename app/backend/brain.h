@@ -78,6 +78,9 @@ public:
     // Build settings, with the ORVO_* environment overrides of development builds.
     static BackendClient::Config configFromBuild();
 
+Q_SIGNALS:
+    void authStateChanged(const orvo::backend::AuthState &state);
+
 private:
     QCoro::Task<> _insertErrorRow(QJsonObject row);
     static bool _isObjectAnswer(const FunctionResult &result);
@@ -86,6 +89,7 @@ private:
     std::unique_ptr<BackendClient> _client;
     bool _initialized = false;
     bool _initializing = false;
+    std::optional<AuthState> _latest;
     QString _appVersion = QStringLiteral("1.0.0");
 };
 

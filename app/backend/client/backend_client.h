@@ -20,6 +20,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QSettings;
 class QNetworkReply;
 class QNetworkRequest;
 class QTimer;
@@ -118,15 +119,19 @@ private:
         int status = 0;
         QString reasonPhrase;
         QString contentType;
+        QByteArray errorCodeHeader;
         QByteArray body;
     };
-    enum class Credentials { none, anonymous, session };
+    using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
-    QCoro::Task<RawReply> _send(QByteArray verb, QUrl url, QList<std::pair<QByteArray, QByteArray>> headers,
-                                QByteArray body, Credentials credentials, std::chrono::milliseconds timeout,
-                                qint64 maxBytes);
+    // One HTTP exchange. `bearer` empty: no credentials at all (plain GETs).
+    QCoro::Task<RawReply> _send(QByteArray verb, QUrl url, Headers headers, QByteArray body, QString bearer,
+                                std::chrono::milliseconds timeout, qint64 maxBytes);
+    // The access token to send, waiting for a refresh that runs or is due; the anonymous key when
+    // signed out.
     QCoro::Task<QString> _bearerToken();
-    QCoro::Task<RawReply> _authRequest(QByteArray verb, QString pathAndQuery, QJsonObject body, bool withSession);
+    QCoro::Task<RawReply> _authRequest(QByteArray verb, QString pathAndQuery, QJsonObject body, QString bearer);
+    QCoro::Task<RawReply> _restRequest(QByteArray verb, QString table, QString query, QByteArray body);
     QCoro::Task<> _adoptSessionAnswer(RawReply reply, AuthEvent event);
     QCoro::Task<> _refreshOnce();
     void _onTick();
@@ -136,9 +141,10 @@ private:
     // nullopt: nothing stored. Throws SecretStoreException / FormatException when it cannot be decoded.
     QCoro::Task<std::optional<Session>> _readStoredSession();
     void _publish(AuthEvent event);
-    QUrl _endpoint(const QString &pathAndQuery) const;
-    std::unique_ptr<class QSettings> _settings() const;
+    QUrl _endpoint(const QString &path, const QString &query = {}) const;
+    std::unique_ptr<QSettings> _settings() const;
     qint64 _nowSeconds() const;
+    static void _checkOpen(const QPointer<BackendClient> &self);
 
     Config _config;
     const Clock &_clock;

@@ -1,0 +1,31 @@
+#pragma once
+// The application's own local preference (auto-connect), in memory and in the preferences store.
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+namespace orvo::vpn {
+
+class SettingsStore
+{
+public:
+    static constexpr const char *kAutoConnectKey = "setting_auto_connect";
+
+    // The one store the application uses. Tests construct their own to model a fresh process.
+    static SettingsStore &instance();
+    SettingsStore() = default;
+
+    // Reads the store once; later calls keep the in-memory value. Throws PreferencesException.
+    QCoro::Task<> load();
+    // The new value holds in memory at once, even when writing it fails (PreferencesException).
+    QCoro::Task<> setAutoConnect(bool value);
+
+    bool autoConnect() const { return _autoConnect; }
+    bool loaded() const { return _loaded; }
+
+private:
+    bool _autoConnect = false;
+    bool _loaded = false;
+};
+
+} // namespace orvo::vpn

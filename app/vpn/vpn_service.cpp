@@ -1,0 +1,90 @@
+#include "app/vpn/vpn_service.h"
+
+#include "app/ui/orvo_timer.h"
+#include "app/vpn/windows_tunnel.h"
+
+#include <chrono>
+
+namespace orvo::vpn {
+
+VpnService &VpnService::instance()
+{
+    // Never destroyed: the poll runs until the process ends, and no listener may outlive it.
+    static auto *service = new VpnService;
+    return *service;
+}
+
+VpnService::VpnService()
+{
+    qRegisterMetaType<TunnelStage>();
+}
+
+VpnService::~VpnService() = default;
+
+QCoro::Task<> VpnService::initialize()
+{
+    if (_initialized) co_return;
+    QPointer guard(this);
+    co_await _pollWindowsStage();
+    if (!guard) co_return;
+
+    // Two overlapping first calls both get here; the later one's timer replaces the earlier one's.
+    delete pollTimer.data();
+    pollTimer = new orvo::ui::OrvoTimer(this);
+    pollTimer->setInterval(std::chrono::milliseconds(kPollIntervalMs));
+    QObject::connect(pollTimer.data(), &orvo::ui::OrvoTimer::timeout, this, [this] { _pollWindowsStage(); });
+    pollTimer->start();
+    _initialized = true;
+}
+
+QCoro::Task<TunnelStage> VpnService::currentStage()
+{
+    if (!_initialized) co_return TunnelStage::disconnected;
+    co_return co_await WindowsTunnel::instance().stage();
+}
+
+QCoro::Task<> VpnService::_pollWindowsStage()
+{
+    QPointer guard(this);
+    std::optional<TunnelStage> answer;
+    try {
+        answer = co_await WindowsTunnel::instance().stage();
+    } catch (const std::exception &) {
+        // Only the very first failure is worth telling listeners about: until then nothing is known.
+    }
+    if (!guard) co_return;
+    if (!answer) {
+        if (!lastStage) _emitWindowsStage(TunnelStage::disconnected);
+        co_return;
+    }
+    if (answer != lastStage) _emitWindowsStage(*answer);
+}
+
+void VpnService::_emitWindowsStage(TunnelStage stage)
+{
+    lastStage = stage;
+    emit stages(stage);
+}
+
+QCoro::Task<> VpnService::connect(QString config)
+{
+    QPointer guard(this);
+    _emitWindowsStage(TunnelStage::connecting);
+    try {
+        co_await WindowsTunnel::instance().connect(std::move(config));
+    } catch (...) {
+        if (guard) _emitWindowsStage(TunnelStage::disconnected);
+        throw;
+    }
+    // A running tunnel shows up as connected at the next poll.
+}
+
+QCoro::Task<> VpnService::disconnect()
+{
+    QPointer guard(this);
+    _emitWindowsStage(TunnelStage::disconnecting);
+    co_await WindowsTunnel::instance().disconnect();
+    if (guard) _emitWindowsStage(TunnelStage::disconnected);
+}
+
+} // namespace orvo::vpn

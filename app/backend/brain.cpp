@@ -79,7 +79,6 @@ QCoro::Task<> Brain::initialize()
     QPointer<Brain> self(this);
     try {
         BackendClient::Config config = configFromBuild();
-        config.clock = _options.clock;
         config.secrets = _options.secrets;
         config.settingsFile = _options.settingsFile;
         _client = std::make_unique<BackendClient>(std::move(config));

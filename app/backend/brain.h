@@ -19,9 +19,8 @@ class Brain : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        // Test seams; the defaults are the system clock, the platform credential store and the
-        // build's version.
-        const Clock *clock = nullptr;
+        // Test seams; the defaults are the platform credential store, the application's preferences
+        // and the build's version.
         std::shared_ptr<SecretStore> secrets;
         QString settingsFile;
         // Returns {version, build number}; throwing means the platform cannot tell.

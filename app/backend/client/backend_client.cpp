@@ -2,6 +2,8 @@
 
 #include "app/backend/client/json_read.h"
 #include "app/backend/client/pkce.h"
+#include "app/ui/orvo_clock.h"
+#include "app/ui/orvo_timer.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
@@ -97,11 +99,11 @@ QString percent(const QString &text, const QByteArray &keep = {})
 } // namespace
 
 BackendClient::BackendClient(Config config, QObject *parent)
-    : QObject(parent), _config(std::move(config)), _clock(_config.clock ? *_config.clock : Clock::system())
+    : QObject(parent), _config(std::move(config))
 {
     if (!_config.baseUrl.isValid() || _config.baseUrl.host().isEmpty() || !isAllowedUrl(_config.baseUrl))
         throw TransportException(QStringLiteral("the backend address must be https (plain http only on this machine)"));
-    _secrets = _config.secrets ? _config.secrets : SecretStore::createDefault(QStringLiteral("Orvo VPN"), _clock);
+    _secrets = _config.secrets ? _config.secrets : SecretStore::createDefault(QStringLiteral("Orvo VPN"));
     _sessionKey = QStringLiteral("orvo-") + _config.baseUrl.host().section(u'.', 0, 0) + QStringLiteral("-auth-token");
 
     _ssl = QSslConfiguration::defaultConfiguration();
@@ -114,12 +116,12 @@ BackendClient::BackendClient(Config config, QObject *parent)
     }
 
     _network = new QNetworkAccessManager(this);
-    _tick = new QTimer(this);
-    _tick->setInterval(_clock.scaled(kTick));
-    connect(_tick, &QTimer::timeout, this, &BackendClient::_onTick);
-    _retry = new QTimer(this);
+    _tick = new ui::OrvoTimer(this);
+    _tick->setInterval(kTick);
+    connect(_tick, &ui::OrvoTimer::timeout, this, &BackendClient::_onTick);
+    _retry = new ui::OrvoTimer(this);
     _retry->setSingleShot(true);
-    connect(_retry, &QTimer::timeout, this, [this] {
+    connect(_retry, &ui::OrvoTimer::timeout, this, [this] {
         if (_session)
             refreshSession();
     });
@@ -148,9 +150,14 @@ bool BackendClient::isAllowedUrl(const QUrl &url)
     return scheme == u"https" || (scheme == u"http" && isLoopbackHost(url.host()));
 }
 
-qint64 BackendClient::_nowSeconds() const
+qint64 BackendClient::_nowMs()
 {
-    return _clock.nowMs() / 1000;
+    return ui::OrvoClock::instance().msecsSinceEpoch();
+}
+
+qint64 BackendClient::_nowSeconds()
+{
+    return _nowMs() / 1000;
 }
 
 std::unique_ptr<QSettings> BackendClient::_settings() const
@@ -290,7 +297,7 @@ QCoro::Task<BackendClient::RawReply> BackendClient::_send(QByteArray verb, QUrl 
 QCoro::Task<QString> BackendClient::_bearerToken()
 {
     QPointer<BackendClient> self(this);
-    if (_refreshing || (_session && _session->expiresWithin(_nowSeconds(), 0) && _clock.nowMs() >= _retryNotBeforeMs))
+    if (_refreshing || (_session && _session->expiresWithin(_nowSeconds(), 0) && _nowMs() >= _retryNotBeforeMs))
         co_await refreshSession();
     _checkOpen(self);
     co_return _session ? _session->accessToken : _config.anonKey;
@@ -568,7 +575,7 @@ QCoro::Task<> BackendClient::start()
 
 void BackendClient::_onTick()
 {
-    if (!_session || _refreshing || _clock.nowMs() < _retryNotBeforeMs)
+    if (!_session || _refreshing || _nowMs() < _retryNotBeforeMs)
         return;
     if (_session->expiresWithin(_nowSeconds(), kRefreshMarginSeconds))
         refreshSession();
@@ -579,8 +586,8 @@ void BackendClient::_scheduleRetry()
     ++_failedRefreshes;
     const auto exponent = std::min(_failedRefreshes - 1, 16);
     const std::chrono::milliseconds delay = std::min<std::chrono::milliseconds>(kFirstRetry * (1 << exponent), kLongestRetry);
-    _retryNotBeforeMs = _clock.nowMs() + delay.count();
-    _retry->start(_clock.scaled(delay));
+    _retryNotBeforeMs = _nowMs() + delay.count();
+    _retry->start(delay);
 }
 
 QCoro::Task<> BackendClient::refreshSession()

@@ -3,7 +3,6 @@
 // session, authentication events, table access, function calls and plain GETs.
 
 #include "app/backend/client/backend_errors.h"
-#include "app/backend/client/clock.h"
 #include "app/backend/client/secret_store.h"
 #include "app/backend/client/session.h"
 
@@ -24,6 +23,9 @@ class QSettings;
 class QNetworkReply;
 class QNetworkRequest;
 class QTimer;
+namespace orvo::ui {
+class OrvoTimer;
+}
 
 namespace orvo::backend {
 
@@ -50,7 +52,6 @@ public:
         QString extraCaFile;          // PEM certificates trusted in addition to the system's
         QString settingsFile;         // empty: the application's preferences store
         std::shared_ptr<SecretStore> secrets; // null: the platform default
-        const Clock *clock = nullptr; // null: the system clock
         std::chrono::milliseconds requestTimeout = std::chrono::seconds(30);
     };
 
@@ -143,19 +144,19 @@ private:
     void _publish(AuthEvent event);
     QUrl _endpoint(const QString &path, const QString &query = {}) const;
     std::unique_ptr<QSettings> _settings() const;
-    qint64 _nowSeconds() const;
+    static qint64 _nowMs();
+    static qint64 _nowSeconds();
     static void _checkOpen(const QPointer<BackendClient> &self);
 
     Config _config;
-    const Clock &_clock;
     std::shared_ptr<SecretStore> _secrets;
     QNetworkAccessManager *_network = nullptr;
     QSslConfiguration _ssl;
     QString _sessionKey;
     std::optional<Session> _session;
     std::optional<AuthState> _latest;
-    QTimer *_tick = nullptr;
-    QTimer *_retry = nullptr;
+    ui::OrvoTimer *_tick = nullptr;
+    ui::OrvoTimer *_retry = nullptr;
     bool _refreshing = false;
     int _failedRefreshes = 0;
     qint64 _retryNotBeforeMs = 0;

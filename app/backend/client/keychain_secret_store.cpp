@@ -1,7 +1,5 @@
 #include "app/backend/client/keychain_secret_store.h"
 
-#include "app/backend/client/clock.h"
-
 #include <QCoro/QCoroSignal>
 #include <QtCore/QPointer>
 #include <qt6keychain/keychain.h>
@@ -34,8 +32,8 @@ QCoro::Task<QKeychain::Error> runBounded(QKeychain::Job *job, std::chrono::milli
 
 } // namespace
 
-KeychainSecretStore::KeychainSecretStore(QString serviceName, const Clock &clock, std::chrono::milliseconds bound)
-    : _serviceName(std::move(serviceName)), _clock(clock), _bound(bound)
+KeychainSecretStore::KeychainSecretStore(QString serviceName, std::chrono::milliseconds bound)
+    : _serviceName(std::move(serviceName)), _bound(bound)
 {
 }
 
@@ -44,7 +42,7 @@ QCoro::Task<std::optional<QByteArray>> KeychainSecretStore::read(QString key)
     auto *job = new QKeychain::ReadPasswordJob(_serviceName);
     job->setKey(key);
     QPointer<QKeychain::ReadPasswordJob> guard(job);
-    const QKeychain::Error error = co_await runBounded(job, _clock.scaled(_bound));
+    const QKeychain::Error error = co_await runBounded(job, _bound);
     if (error == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (error != QKeychain::NoError || !guard)
@@ -57,7 +55,7 @@ QCoro::Task<> KeychainSecretStore::write(QString key, QByteArray value)
     auto *job = new QKeychain::WritePasswordJob(_serviceName);
     job->setKey(key);
     job->setBinaryData(value);
-    if (co_await runBounded(job, _clock.scaled(_bound)) != QKeychain::NoError)
+    if (co_await runBounded(job, _bound) != QKeychain::NoError)
         throw SecretStoreException("the credential store refused the write");
 }
 
@@ -65,7 +63,7 @@ QCoro::Task<> KeychainSecretStore::remove(QString key)
 {
     auto *job = new QKeychain::DeletePasswordJob(_serviceName);
     job->setKey(key);
-    const QKeychain::Error error = co_await runBounded(job, _clock.scaled(_bound));
+    const QKeychain::Error error = co_await runBounded(job, _bound);
     if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
         throw SecretStoreException("the credential store refused the removal");
 }

@@ -10,8 +10,7 @@ namespace orvo::backend {
 
 class KeychainSecretStore final : public SecretStore {
 public:
-    KeychainSecretStore(QString serviceName, const Clock &clock,
-                        std::chrono::milliseconds bound = std::chrono::seconds(10));
+    explicit KeychainSecretStore(QString serviceName, std::chrono::milliseconds bound = std::chrono::seconds(10));
     QCoro::Task<std::optional<QByteArray>> read(QString key) override;
     QCoro::Task<> write(QString key, QByteArray value) override;
     QCoro::Task<> remove(QString key) override;
@@ -22,7 +21,6 @@ public:
 
 private:
     QString _serviceName;
-    const Clock &_clock;
     std::chrono::milliseconds _bound;
 };
 

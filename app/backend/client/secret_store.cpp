@@ -10,10 +10,10 @@ Q_LOGGING_CATEGORY(lcSecrets, "orvo.backend.secrets")
 
 namespace orvo::backend {
 
-std::shared_ptr<SecretStore> SecretStore::createDefault(const QString &serviceName, const Clock &clock)
+std::shared_ptr<SecretStore> SecretStore::createDefault(const QString &serviceName)
 {
     if (KeychainSecretStore::serviceAnswers())
-        return std::make_shared<KeychainSecretStore>(serviceName, clock);
+        return std::make_shared<KeychainSecretStore>(serviceName);
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/credentials");
     qCInfo(lcSecrets) << "no credential service answers; keeping secrets in an owner-only folder";

@@ -11,8 +11,6 @@
 
 namespace orvo::backend {
 
-class Clock;
-
 class SecretStoreException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -30,7 +28,7 @@ public:
 
     // The platform's credential store when its service answers, else the file fallback in the
     // application's data folder. Decides once, with a bounded wait.
-    static std::shared_ptr<SecretStore> createDefault(const QString &serviceName, const Clock &clock);
+    static std::shared_ptr<SecretStore> createDefault(const QString &serviceName);
 };
 
 } // namespace orvo::backend

@@ -1,0 +1,265 @@
+// Win32Window and HostWindow under Wine, hosting the small test engine, with the real tunnel channel and
+// the real Win32 port behind it.
+
+#include "engine/core/method_channel.h"
+#include "engine/windows/test_view_controller.h"
+#include "runner/tunnel_channel.h"
+#include "runner/tunnel_control/win32/win32_service_port.h"
+#include "runner/windows/host_window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+using orvo::engine::EncodableMap;
+using orvo::engine::EncodableValue;
+using orvo::engine::MethodReply;
+
+namespace {
+
+constexpr wchar_t kPersonalizeKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+
+// Runs the message loop until `done` holds or 10 s have passed.
+template<typename Predicate>
+bool PumpUntil(Predicate done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    MSG message{};
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (!done()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return true;
+}
+
+RECT WindowRect(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+RECT ClientRect(HWND window)
+{
+    RECT rect{};
+    GetClientRect(window, &rect);
+    return rect;
+}
+
+class WineWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // As the manifest declares for orvo_vpn.exe.
+        SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    }
+
+    std::unique_ptr<HostWindow> MakeHostWindow()
+    {
+        HostWindow::Engine engine;
+        engine.createView = [this](int width, int height, const orvo::engine::Project &)
+            -> std::unique_ptr<orvo::engine::ViewController> {
+            auto controller = std::make_unique<orvo::engine::TestViewController>(width, height);
+            view = controller.get();
+            return controller;
+        };
+        engine.registerPlugins = [this](orvo::engine::ViewController &) { ++pluginRegistrations; };
+        auto port = std::make_shared<tunnel_control::Win32ServicePort>(tunnel_control::Win32ServicePort::Options{true});
+        return std::make_unique<HostWindow>(orvo::engine::Project{"assets", "icudtl.dat", "app.so", {}}, engine, port);
+    }
+
+    // Calls a method on the tunnel channel through the engine's messenger and waits for the reply.
+    std::optional<MethodReply> Call(const std::string &method, const EncodableValue &arguments)
+    {
+        orvo::engine::MethodChannel channel(view->messenger(), runner::kTunnelChannelName);
+        std::optional<MethodReply> reply;
+        channel.invokeMethod(method, arguments, [&reply](MethodReply answer) { reply = std::move(answer); });
+        PumpUntil([&] { return reply.has_value(); });
+        return reply;
+    }
+
+    orvo::engine::TestViewController *view = nullptr;
+    int pluginRegistrations = 0;
+};
+
+TEST_F(WineWindow, CreatedAtTheScaledSizeAndShownAfterTheFirstFrame)
+{
+    // Wine's display without a screen is 1024x768 and clamps larger windows to it, so the size here is
+    // smaller than the real 1280x720.
+    auto window = MakeHostWindow();
+    ASSERT_TRUE(window->CreateScaled(L"orvo_vpn", {10, 10}, {800, 500}));
+    const HWND handle = window->GetHandle();
+    ASSERT_TRUE(handle);
+
+    const double scale = Win32Window::DpiNear({10, 10}) / 96.0;
+    const RECT rect = WindowRect(handle);
+    EXPECT_EQ(rect.left, static_cast<int>(10 * scale));
+    EXPECT_EQ(rect.top, static_cast<int>(10 * scale));
+    EXPECT_EQ(rect.right - rect.left, static_cast<int>(800 * scale));
+    EXPECT_EQ(rect.bottom - rect.top, static_cast<int>(500 * scale));
+
+    wchar_t title[32] = {};
+    GetWindowTextW(handle, title, 32);
+    EXPECT_STREQ(title, L"orvo_vpn");
+    EXPECT_EQ(pluginRegistrations, 1);
+
+    // The engine view was created for the client area and now fills it.
+    ASSERT_TRUE(view);
+    const RECT client = ClientRect(handle);
+    EXPECT_EQ(view->initialWidth(), client.right);
+    EXPECT_EQ(view->initialHeight(), client.bottom);
+    const HWND content = static_cast<HWND>(view->nativeView());
+    EXPECT_EQ(GetParent(content), handle);
+    EXPECT_EQ(ClientRect(content).right, client.right);
+    EXPECT_EQ(ClientRect(content).bottom, client.bottom);
+
+    // Hidden until the application has drawn.
+    EXPECT_FALSE(IsWindowVisible(handle));
+    EXPECT_EQ(view->framesDrawn(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return view->framesDrawn() > 0; }));
+    EXPECT_TRUE(IsWindowVisible(handle));
+}
+
+TEST_F(WineWindow, ContentFollowsResizeAndDpiChange)
+{
+    auto window = MakeHostWindow();
+    ASSERT_TRUE(window->CreateScaled(L"orvo_vpn", {10, 10}, {640, 480}));
+    const HWND handle = window->GetHandle();
+    const HWND content = static_cast<HWND>(view->nativeView());
+
+    SetWindowPos(handle, nullptr, 0, 0, 900, 650, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    EXPECT_EQ(ClientRect(content).right, ClientRect(handle).right);
+    EXPECT_EQ(ClientRect(content).bottom, ClientRect(handle).bottom);
+
+    // Moved to a monitor of another DPI: the window takes the rectangle Windows suggests.
+    RECT suggested{15, 15, 15 + 960, 15 + 600};
+    SendMessageW(handle, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    const RECT rect = WindowRect(handle);
+    EXPECT_EQ(rect.left, 15);
+    EXPECT_EQ(rect.top, 15);
+    EXPECT_EQ(rect.right - rect.left, 960);
+    EXPECT_EQ(rect.bottom - rect.top, 600);
+    EXPECT_EQ(ClientRect(content).right, ClientRect(handle).right);
+
+    SendMessageW(handle, WM_FONTCHANGE, 0, 0);
+    EXPECT_EQ(view->fontReloadCount(), 1);
+}
+
+TEST_F(WineWindow, TitleBarFollowsTheAppsThemeSetting)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kPersonalizeKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    DWORD saved = 0, size = sizeof saved;
+    const bool hadValue = RegQueryValueExW(key, L"AppsUseLightTheme", nullptr, nullptr,
+                                           reinterpret_cast<BYTE *>(&saved), &size) == ERROR_SUCCESS;
+
+    auto window = MakeHostWindow();
+    ASSERT_TRUE(window->CreateScaled(L"orvo_vpn", {10, 10}, {320, 240}));
+    struct Case
+    {
+        std::optional<DWORD> light;
+        std::optional<bool> dark;
+    };
+    for (const Case &c : {Case{0u, true}, Case{1u, false}, Case{2u, false}, Case{std::nullopt, std::nullopt}}) {
+        if (c.light) {
+            const DWORD value = *c.light;
+            RegSetValueExW(key, L"AppsUseLightTheme", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
+        } else {
+            RegDeleteValueW(key, L"AppsUseLightTheme");
+        }
+        EXPECT_EQ(Win32Window::ApplyTitleBarTheme(window->GetHandle()), c.dark)
+            << (c.light ? std::to_string(*c.light) : "no value");
+    }
+    // The message the window gets when the colours change is handled, not passed on.
+    EXPECT_EQ(SendMessageW(window->GetHandle(), WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0), 0);
+
+    if (hadValue)
+        RegSetValueExW(key, L"AppsUseLightTheme", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&saved), sizeof saved);
+    RegCloseKey(key);
+}
+
+TEST_F(WineWindow, PostedCompletionRunsOnTheLoopThread)
+{
+    auto window = MakeHostWindow();
+    ASSERT_TRUE(window->CreateScaled(L"orvo_vpn", {10, 10}, {320, 240}));
+    const HWND handle = window->GetHandle();
+
+    std::optional<std::thread::id> answeredOn;
+    std::vector<uint8_t> answer;
+    auto completion = std::make_unique<runner::TunnelCompletion>();
+    completion->reply = std::make_shared<orvo::engine::MethodResult>([&](orvo::engine::EncodableBytes bytes) {
+        answeredOn = std::this_thread::get_id();
+        answer = std::move(bytes);
+    });
+    completion->succeeded = false;
+    completion->error = std::make_shared<tunnel_control::OpError>(tunnel_control::OpError{"stop_failed", "stuck"});
+
+    std::thread worker([&] {
+        PostMessageW(handle, runner::kTunnelResultMessage, 0, reinterpret_cast<LPARAM>(completion.release()));
+    });
+    worker.join();
+    EXPECT_FALSE(answeredOn.has_value()) << "never on the worker";
+    ASSERT_TRUE(PumpUntil([&] { return answeredOn.has_value(); }));
+    EXPECT_EQ(*answeredOn, std::this_thread::get_id());
+    const MethodReply reply = orvo::engine::StandardCodec::decodeReply(answer).value();
+    ASSERT_EQ(reply.kind, MethodReply::Kind::error);
+    EXPECT_EQ(reply.code, "stop_failed");
+}
+
+TEST_F(WineWindow, TunnelChannelAnswersThroughTheWindow)
+{
+    auto window = MakeHostWindow();
+    ASSERT_TRUE(window->CreateScaled(L"orvo_vpn", {10, 10}, {320, 240}));
+
+    auto stage = Call("stage", EncodableValue());
+    ASSERT_TRUE(stage.has_value());
+    ASSERT_EQ(stage->kind, MethodReply::Kind::success);
+    ASSERT_TRUE(stage->value.get<std::string>());
+    EXPECT_EQ(*stage->value.get<std::string>(), "disconnected");
+
+    auto badArgs = Call("connect", EncodableValue(EncodableMap{{EncodableValue("config"), EncodableValue(int32_t{7})}}));
+    ASSERT_TRUE(badArgs.has_value());
+    EXPECT_EQ(badArgs->code, "bad_args");
+
+    // A real worker: no service is installed, so disconnect succeeds and its completion comes back
+    // through the window message.
+    auto disconnect = Call("disconnect", EncodableValue());
+    ASSERT_TRUE(disconnect.has_value());
+    EXPECT_EQ(disconnect->kind, MethodReply::Kind::success);
+
+    auto unknown = Call("status", EncodableValue());
+    ASSERT_TRUE(unknown.has_value());
+    EXPECT_EQ(unknown->kind, MethodReply::Kind::notImplemented);
+}
+
+TEST_F(WineWindow, ClosingEndsTheLoopAndTheLastWindowUnregistersTheClass)
+{
+    {
+        auto window = MakeHostWindow();
+        ASSERT_TRUE(window->CreateScaled(L"orvo_vpn", {10, 10}, {320, 240}));
+        window->SetExitOnClose(true);
+        WNDCLASSEXW info{sizeof info};
+        EXPECT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), Win32Window::ClassName(), &info));
+
+        SendMessageW(window->GetHandle(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(window->GetHandle(), nullptr);
+        EXPECT_EQ(window->GetViewController(), nullptr) << "the engine is released with the window";
+        MSG message{};
+        bool quit = false;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            if (message.message == WM_QUIT) quit = true;
+        EXPECT_TRUE(quit);
+    }
+    WNDCLASSEXW info{sizeof info};
+    EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), Win32Window::ClassName(), &info));
+}
+
+} // namespace

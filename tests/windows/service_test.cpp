@@ -144,6 +144,22 @@ TEST_F(WineService, ConnectRunsTheTunnelAndDisconnectStopsIt)
     EXPECT_TRUE(tunnel_control::Disconnect(port, &error));
 }
 
+TEST_F(WineService, InstallWhileTheTunnelRunsReplacesTheCopyInUse)
+{
+    // Another user's first connect installs again while the service runs the protected copy.
+    ASSERT_EQ(Install(), 18u);
+    OpError error;
+    ASSERT_TRUE(tunnel_control::Connect(port, kConfig, &error)) << error.code << ": " << error.message;
+    EXPECT_EQ(Install(), 18u) << "not 21: the running copy is moved aside, not a reason to fail";
+    EXPECT_EQ(Install(), 18u) << "also while a copy moved aside earlier still runs";
+    EXPECT_TRUE(FileExists(ProtectedFolder() + L"\\orvo_vpn.exe"));
+    EXPECT_FALSE(FileExists(ProtectedFolder() + L"\\orvo_vpn.exe.new"));
+    ASSERT_TRUE(tunnel_control::Disconnect(port, &error));
+    // The next start runs the new copy.
+    ASSERT_TRUE(tunnel_control::Connect(port, kConfig, &error)) << error.code << ": " << error.message;
+    EXPECT_EQ(tunnel_control::QueryStage(port), "connected");
+}
+
 TEST_F(WineService, ARejectedConfigEndsInTunnelFailedAndIsRemoved)
 {
     ASSERT_EQ(Install(), 18u);

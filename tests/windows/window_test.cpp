@@ -127,6 +127,48 @@ TEST_F(WineWindow, CreatedAtTheScaledSizeAndShownAfterTheFirstFrame)
     EXPECT_TRUE(IsWindowVisible(handle));
 }
 
+// Runs only as the child of the test below, in a process that started with the system DPI at 144.
+TEST_F(WineWindow, DISABLED_CreatedAt144Dpi)
+{
+    ASSERT_EQ(Win32Window::DpiNear({10, 10}), 144u);
+    auto window = MakeHostWindow();
+    ASSERT_TRUE(window->CreateScaled(L"orvo_vpn", {10, 10}, {400, 300}));
+    const RECT rect = WindowRect(window->GetHandle());
+    EXPECT_EQ(rect.left, 15);
+    EXPECT_EQ(rect.top, 15);
+    EXPECT_EQ(rect.right - rect.left, 600);
+    EXPECT_EQ(rect.bottom - rect.top, 450);
+}
+
+TEST_F(WineWindow, ScalesByTheMonitorDpi)
+{
+    // Wine takes the DPI from this value when a process starts, so the check runs in a child process.
+    constexpr wchar_t kFontsKey[] = L"System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kFontsKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    DWORD saved = 96, size = sizeof saved;
+    RegQueryValueExW(key, L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE *>(&saved), &size);
+    const DWORD dpi = 144;
+    RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&dpi), sizeof dpi);
+
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring commandLine = std::wstring(L"\"") + self +
+                               L"\" --gtest_also_run_disabled_tests --gtest_filter=WineWindow.DISABLED_CreatedAt144Dpi";
+    STARTUPINFOW startup{sizeof startup};
+    PROCESS_INFORMATION process{};
+    DWORD exitCode = 0xFFFFFFFF;
+    if (CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        WaitForSingleObject(process.hProcess, 60000);
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&saved), sizeof saved);
+    RegCloseKey(key);
+    EXPECT_EQ(exitCode, 0u) << "the window at 144 dpi is 1.5 times its logical size";
+}
+
 TEST_F(WineWindow, ContentFollowsResizeAndDpiChange)
 {
     auto window = MakeHostWindow();

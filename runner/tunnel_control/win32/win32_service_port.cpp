@@ -8,7 +8,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <cwctype>
+#include <string>
 
 namespace tunnel_control {
 
@@ -117,18 +117,31 @@ std::wstring folderOf(const std::wstring &path)
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
+// Removes the copies that earlier installs moved aside, where nothing runs them any more.
+void removeStaleCopies(const std::wstring &target)
+{
+    const std::wstring folder = folderOf(target);
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((target + L".old-*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
 // Puts a copy of `source` at `target` without a moment in which `target` is half-written. A target that is
-// running (the service's own program) cannot be replaced but can be renamed away first.
+// running (the service's own program) cannot be replaced but can be renamed away first; each such copy
+// gets a name of its own, as an older one may still be running too.
 uint32_t replaceFile(const std::wstring &source, const std::wstring &target)
 {
+    removeStaleCopies(target);
     const std::wstring fresh = target + L".new";
     if (!CopyFileW(source.c_str(), fresh.c_str(), FALSE)) return lastErrorOr(ERROR_WRITE_FAULT);
     if (MoveFileExW(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return ERROR_SUCCESS;
-    const std::wstring old = target + L".old";
-    DeleteFileW(old.c_str());
-    if (MoveFileExW(target.c_str(), old.c_str(), MOVEFILE_REPLACE_EXISTING) &&
-        MoveFileExW(fresh.c_str(), target.c_str(), 0)) {
-        // Still mapped by the running service: it goes at the next restart.
+    const std::wstring old = target + L".old-" + std::to_wstring(GetTickCount64());
+    if (MoveFileExW(target.c_str(), old.c_str(), 0) && MoveFileExW(fresh.c_str(), target.c_str(), 0)) {
+        // Still mapped by the running service: it goes at the next install or restart.
         if (!DeleteFileW(old.c_str())) MoveFileExW(old.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         return ERROR_SUCCESS;
     }

@@ -1,0 +1,81 @@
+#include "app/shell/app_startup.h"
+
+#include "app/backend/brain.h"
+#include "app/shell/desktop_platform.h"
+#include "app/shell/rara_dad_app.h"
+#include "app/ui/orvo_theme.h"
+#include "app/vpn/settings_store.h"
+
+#include <QApplication>
+#include <QLocale>
+
+#include <cstdio>
+#include <exception>
+
+namespace orvo::shell {
+
+namespace {
+
+QString describe(const std::exception &error)
+{
+    if (const auto *brain = dynamic_cast<const backend::BrainException *>(&error)) return brain->toString();
+    return QString::fromLocal8Bit(error.what());
+}
+
+} // namespace
+
+QCoro::Task<std::optional<StartupFailure>> AppStartup::run()
+{
+    backend::Brain &brain = backend::Brain::instance();
+    try {
+        co_await brain.initialize();
+    } catch (const std::exception &error) {
+        co_return StartupFailure{2, describe(error)};
+    } catch (...) {
+        co_return StartupFailure{2, QStringLiteral("unknown error")};
+    }
+    try {
+        co_await brain.ensureDevSession();
+    } catch (...) {
+    }
+    try {
+        co_await vpn::SettingsStore::instance().load();
+    } catch (const std::exception &error) {
+        co_return StartupFailure{4, describe(error)};
+    } catch (...) {
+        co_return StartupFailure{4, QStringLiteral("unknown error")};
+    }
+    co_return std::nullopt;
+}
+
+int AppStartup::start(const QString &assetsDir, const QStringList &arguments,
+                      const std::function<void(QWidget *root)> &setRoot)
+{
+    // Step 1: every platform service is in place before the backend starts. It lives as long as
+    // the process, like the services that use it.
+    if (!Platform::isInstalled()) Platform::install(new DesktopPlatform(arguments));
+
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (!ui::loadOrvoFonts(assetsDir)) std::fprintf(stderr, "Orvo VPN: bundled fonts missing; using system fonts\n");
+    if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        ui::applyOrvoTheme(*application);
+        // The task switcher takes the name "Orvo VPN" from the desktop entry; the window title
+        // stays what the executable sets.
+        QGuiApplication::setDesktopFileName(QStringLiteral("orvo-vpn"));
+    }
+
+    // The host waits for this call to return before its loop runs, and nothing else is running
+    // yet, so waiting here cannot resume another flow under our feet.
+    const std::optional<StartupFailure> failure = QCoro::waitFor(run());
+    if (failure) {
+        const QByteArray reason = failure->reason.toLocal8Bit();
+        std::fprintf(stderr, "Orvo VPN could not start: %s\n",
+                     failure->step == 2 ? ("the backend client did not start: " + reason).constData()
+                                        : ("the local settings could not be read: " + reason).constData());
+        return failure->step == 2 ? 3 : 4;
+    }
+    setRoot(new RaraDadApp);
+    return 0;
+}
+
+} // namespace orvo::shell

@@ -1,0 +1,78 @@
+#include "app/shell/auth_gate.h"
+
+#include "app/account/auth_screen.h"
+#include "app/backend/brain.h"
+#include "app/dashboard/home_screen.h"
+#include "app/shell/platform.h"
+#include "app/threat/shared_scan.h"
+#include "app/ui/orvo_cross_fade.h"
+
+#include <QVBoxLayout>
+
+namespace orvo::shell {
+
+namespace {
+
+// The backend client's part of a link (a sign-in callback); its failures are not the user's
+// business here: a link that does not sign in simply does nothing.
+QCoro::Task<> offerSignInCallback(QUrl link)
+{
+    try {
+        co_await backend::Brain::instance().client().handleLink(std::move(link));
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+AuthGate::AuthGate(QWidget *parent) : QWidget(parent), _fade(new ui::OrvoCrossFade(kFadeMs, this))
+{
+    setObjectName(QStringLiteral("AuthGate"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_fade);
+    _hasSession = backend::Brain::instance().currentSession().has_value();
+    _rebuild();
+}
+
+QString AuthGate::shownKey() const
+{
+    return _fade->currentKey();
+}
+
+QWidget *AuthGate::shownScreen() const
+{
+    return _fade->currentChild();
+}
+
+void AuthGate::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_listening) return;
+    _listening = true;
+    // Both listeners end with the gate (their context).
+    backend::Brain::instance().authStateChanges(this, [this](const backend::AuthState &) {
+        if (!isVisible()) return;
+        _hasSession = backend::Brain::instance().currentSession().has_value();
+        _rebuild();
+    });
+    Platform &platform = Platform::instance();
+    if (const std::optional<QUrl> start = platform.initialLink()) _handleLink(*start);
+    connect(&platform, &Platform::linkReceived, this, &AuthGate::_handleLink);
+}
+
+void AuthGate::_rebuild()
+{
+    // Same key: the screen stays as it is (a token refresh does not rebuild home).
+    if (_hasSession) _fade->showChild(QStringLiteral("home"), [] { return new dashboard::HomeScreen; });
+    else _fade->showChild(QStringLiteral("auth"), [] { return new account::AuthScreen; });
+}
+
+void AuthGate::_handleLink(const QUrl &link)
+{
+    threat::SharedScan::handleLink(link);
+    offerSignInCallback(link);
+    emit linkHandled(link);
+}
+
+} // namespace orvo::shell

@@ -1,0 +1,368 @@
+// The sign-in screen driven as a person would, against the dev backend behind Brain.
+
+#include "shell/support/app_fixture.h"
+#include "app/account/auth_screen.h"
+#include "app/account/error_banner.h"
+#include "app/account/onboard_pager.h"
+#include "app/account/onboard_pane.h"
+#include "app/backend/brain.h"
+#include "app/backend/client/backend_errors.h"
+#include "app/ui/orvo_button.h"
+#include "app/ui/orvo_text_field.h"
+#include "ui/support/test_clock.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace orvo;
+using account::AuthScreen;
+using shell::HapticKind;
+
+namespace {
+
+const QString kPassword = QStringLiteral("  correct horse  ");
+
+template <typename T> T *child(QWidget *root, const char *name)
+{
+    T *found = root->findChild<T *>(QString::fromLatin1(name));
+    if (!found) qFatal("no child %s", name);
+    return found;
+}
+
+QCoro::Task<> signOutNow()
+{
+    co_await backend::Brain::instance().signOut();
+}
+
+} // namespace
+
+class AuthScreenTest : public QObject
+{
+    Q_OBJECT
+private:
+    shell::AppFixture app;
+    std::unique_ptr<AuthScreen> screen;
+    QString member;
+
+    QLineEdit *emailInput() { return child<QLineEdit>(screen.get(), "emailInput"); }
+    QLineEdit *passwordInput() { return child<QLineEdit>(screen.get(), "passwordInput"); }
+    QLineEdit *codeInput() { return child<QLineEdit>(screen.get(), "codeInput"); }
+    ui::OrvoButton *button(const char *name) { return child<ui::OrvoButton>(screen.get(), name); }
+    QString visibleBanner()
+    {
+        for (auto *banner : screen->findChildren<account::_ErrorBanner *>()) {
+            if (banner->isVisible()) return banner->message();
+        }
+        return {};
+    }
+    void click(const char *name)
+    {
+        ui::OrvoButton *target = button(name);
+        QVERIFY2(target->isVisible() && target->isEnabled(), name);
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+    void openEmailStep()
+    {
+        click("goToSignInButton");
+        QCOMPARE(screen->step(), AuthScreen::_Step::email);
+    }
+    void typeEmail(const QString &email)
+    {
+        emailInput()->setFocus();
+        emailInput()->clear();
+        QTest::keyClicks(emailInput(), email);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(app.start(&error), qPrintable(error));
+        member = QStringLiteral("member@orvo.test");
+        QVERIFY(!app.backend().addUser(member, kPassword).isEmpty());
+    }
+
+    void init()
+    {
+        if (backend::Brain::instance().currentSession()) QCoro::waitFor(signOutNow());
+        app.platform().haptics.clear();
+        app.platform().launched.clear();
+        app.backend().clearFaults();
+        screen = std::make_unique<AuthScreen>();
+        screen->resize(420, 760);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+    }
+
+    void cleanup() { screen.reset(); }
+
+    void cleanupTestCase() { app.stop(); }
+
+    void looksLikeEmail_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("shortest") << u"a@b.c"_qs << true;
+        QTest::newRow("spaces around") << u"  me@orvo.test "_qs << true;
+        QTest::newRow("at first") << u"@b.c"_qs << false;
+        QTest::newRow("no dot after at") << u"a.b@c"_qs << false;
+        QTest::newRow("dot right after at, later dot") << u"a@.b.c"_qs << false;
+        QTest::newRow("ends with dot") << u"a@b.c."_qs << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("no at") << u"orvo.test"_qs << false;
+    }
+
+    void looksLikeEmail()
+    {
+        QFETCH(QString, text);
+        QTEST(AuthScreen::_looksLikeEmail(text), "ok");
+    }
+
+    void introShowsPagesDotsAndLinks()
+    {
+        QCOMPARE(screen->step(), AuthScreen::_Step::intro);
+        auto *pager = child<account::_Pager>(screen.get(), "onboardPager");
+        QCOMPARE(pager->count(), 3);
+        QStringList titles;
+        for (int i = 0; i < 3; ++i) titles << pager->pane(i)->title();
+        QCOMPARE(titles, (QStringList{u"Private. Fast. Yours."_qs, u"Threat Protection"_qs, u"Dark Web Monitor"_qs}));
+        QCOMPARE(pager->dotWidth(0), 22.0);
+        QCOMPARE(pager->dotWidth(1), 6.0);
+        QCOMPARE(child<QLabel>(screen.get(), "brandName")->text(), u"Orvo VPN"_qs);
+
+        // A swipe to the left shows the next page; its dot widens on the animation.
+        QTest::mousePress(pager, Qt::LeftButton, {}, QPoint(300, 150));
+        QTest::mouseRelease(pager, Qt::LeftButton, {}, QPoint(120, 150));
+        QCOMPARE(screen->page(), 1);
+        QTRY_COMPARE(pager->dotWidth(1), 22.0);
+        QTRY_COMPARE(pager->dotWidth(0), 6.0);
+        QString path = shell::AppFixture::screenshot(screen.get(), u"auth_intro"_qs);
+        QVERIFY(!path.isEmpty());
+
+        click("privacyButton");
+        QTRY_COMPARE(app.platform().launched.size(), 1);
+        QCOMPARE(app.platform().launched.first().path(), u"/privacy.html"_qs);
+        QCOMPARE(app.platform().launched.first().host(), app.backend().baseUrl().host());
+        QVERIFY(app.platform().haptics.contains(HapticKind::selectionClick));
+
+        openEmailStep();
+        QCOMPARE(QApplication::focusWidget(), emailInput());
+    }
+
+    void formChecksBeforeAnyRequest_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("emailError");
+        QTest::addColumn<QString>("passwordError");
+        QTest::addColumn<QString>("banner");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("bad email") << u"me@orvo"_qs << u"secret"_qs << AuthScreen::kInvalidEmail << QString()
+                                   << AuthScreen::kInvalidEmail << u"emailInput"_qs;
+        QTest::newRow("empty password") << member << QString() << QString() << AuthScreen::kEnterPassword
+                                        << AuthScreen::kEnterPasswordBanner << u"passwordInput"_qs;
+    }
+
+    void formChecksBeforeAnyRequest()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        openEmailStep();
+        typeEmail(email);
+        QTest::keyClick(emailInput(), Qt::Key_Return); // Enter moves on to the password
+        QCOMPARE(QApplication::focusWidget(), passwordInput());
+        QTest::keyClicks(passwordInput(), password);
+        QTest::keyClick(passwordInput(), Qt::Key_Return);
+        QTEST(screen->emailError(), "emailError");
+        QTEST(screen->passwordError(), "passwordError");
+        QTEST(visibleBanner(), "banner");
+        QTEST(QApplication::focusWidget()->objectName(), "focused");
+        QVERIFY(!screen->busy());
+        QVERIFY(!backend::Brain::instance().currentSession());
+        if (!screen->emailError().isEmpty()) {
+            // Typing clears the field's message.
+            QTest::keyClicks(emailInput(), u".test"_qs);
+            QCOMPARE(child<ui::OrvoTextField>(screen.get(), "emailField")->error(), QString());
+        }
+    }
+
+    void wrongPasswordIsShownInWords()
+    {
+        openEmailStep();
+        typeEmail(member);
+        QTest::keyClicks(passwordInput(), u"nope"_qs);
+        click("signInButton");
+        QVERIFY(screen->busy());
+        QVERIFY(!button("codeButton")->isEnabled());
+        QVERIFY(child<QWidget>(screen.get(), "busyHint")->isVisible());
+        QTRY_VERIFY(!screen->busy());
+        QCOMPARE(screen->passwordError(), AuthScreen::kWrongPassword);
+        QCOMPARE(visibleBanner(), AuthScreen::kWrongPasswordBanner);
+        QCOMPARE(screen->step(), AuthScreen::_Step::email);
+        QCOMPARE(app.platform().haptics.last(), HapticKind::heavyImpact);
+        QVERIFY(!shell::AppFixture::screenshot(screen.get(), u"auth_email_error"_qs).isEmpty());
+    }
+
+    void passwordIsSentAsTypedAndEmailTrimmed()
+    {
+        openEmailStep();
+        typeEmail(u"  "_qs + member + u" "_qs);
+        QTest::keyClicks(passwordInput(), kPassword); // leading and trailing spaces belong to it
+        QVERIFY(!shell::AppFixture::screenshot(screen.get(), u"auth_email"_qs).isEmpty());
+        QTest::keyClick(passwordInput(), Qt::Key_Return);
+        QTRY_VERIFY(backend::Brain::instance().currentSession().has_value());
+        QCOMPARE(backend::Brain::instance().currentEmail().value_or(QString()), member);
+        QCOMPARE(screen->bannerError(), QString());
+    }
+
+    void codeFlowCountsDownAndVerifiesOnTheSixthDigit()
+    {
+        ui::TestClock clock;
+        openEmailStep();
+        typeEmail(member);
+        click("codeButton");
+        QTRY_COMPARE(screen->step(), AuthScreen::_Step::code);
+        QCOMPARE(screen->pendingEmail(), member);
+        QCOMPARE(child<QLabel>(screen.get(), "codeSubtitle")->text(), u"We sent a 6-digit code to "_qs + member + u"."_qs);
+        QCOMPARE(QApplication::focusWidget(), codeInput());
+        QCOMPARE(button("resendButton")->text(), u"Resend code in 30s"_qs);
+        QVERIFY(!button("resendButton")->isEnabled());
+        clock.advance(1000);
+        QCOMPARE(button("resendButton")->text(), u"Resend code in 29s"_qs);
+        QVERIFY(!shell::AppFixture::screenshot(screen.get(), u"auth_code"_qs).isEmpty());
+        clock.advance(29'000);
+        QCOMPARE(button("resendButton")->text(), u"Resend code"_qs);
+        QVERIFY(button("resendButton")->isEnabled());
+        QVERIFY(!screen->resendTimerRunning());
+
+        // A resend restarts the countdown at 30 and sends a fresh code.
+        click("resendButton");
+        QTRY_COMPARE(button("resendButton")->text(), u"Resend code in 30s"_qs);
+        QTRY_COMPARE(app.backend().mailbox(member).size(), 2);
+
+        // Too short: a banner, no request. Letters are not accepted at all.
+        QTest::keyClicks(codeInput(), u"12a"_qs);
+        QCOMPARE(codeInput()->text(), u"12"_qs);
+        QTest::keyClick(codeInput(), Qt::Key_Return);
+        QCOMPARE(visibleBanner(), AuthScreen::kShortCode);
+        codeInput()->clear();
+
+        const QString code = app.backend().latestCode(member);
+        QCOMPARE(code.size(), 6);
+        QTest::keyClicks(codeInput(), code.left(5));
+        QVERIFY(!screen->busy());
+        QTest::keyClicks(codeInput(), code.right(1));
+        QVERIFY(screen->busy()); // started by the sixth digit alone
+        QTRY_VERIFY(backend::Brain::instance().currentSession().has_value());
+    }
+
+    void wrongCodeAndSecondDigitWhileBusy()
+    {
+        openEmailStep();
+        typeEmail(member);
+        click("codeButton");
+        QTRY_COMPARE(screen->step(), AuthScreen::_Step::code);
+        const QString code = app.backend().latestCode(member);
+        const QString wrong = code == u"000000"_qs ? u"111111"_qs : u"000000"_qs;
+        QTest::keyClicks(codeInput(), wrong);
+        QVERIFY(screen->busy());
+        // Editing the sixth digit again while the first check runs starts no second one.
+        QTest::keyClick(codeInput(), Qt::Key_Backspace);
+        QTest::keyClicks(codeInput(), wrong.right(1));
+        QTRY_VERIFY(!screen->busy());
+        QCOMPARE(visibleBanner(), AuthScreen::kCodeRefused);
+        QVERIFY(!backend::Brain::instance().currentSession());
+        QVERIFY(!shell::AppFixture::screenshot(screen.get(), u"auth_code_error"_qs).isEmpty());
+    }
+
+    void unknownAddressGetsTheNoAccountMessage()
+    {
+        openEmailStep();
+        typeEmail(u"stranger@orvo.test"_qs);
+        click("codeButton");
+        QTRY_VERIFY(!screen->busy());
+        QCOMPARE(screen->step(), AuthScreen::_Step::email);
+        QVERIFY(screen->emailError().startsWith(u"No Orvo account uses that email"_qs));
+        QVERIFY(app.backend().mailbox(u"stranger@orvo.test"_qs).isEmpty());
+    }
+
+    void failedResendShowsAfterChangingEmail()
+    {
+        ui::TestClock clock;
+        openEmailStep();
+        typeEmail(member);
+        click("codeButton");
+        QTRY_COMPARE(screen->step(), AuthScreen::_Step::code);
+        clock.advance(30'000);
+        QVERIFY(app.backend().setFault(u"/auth/v1/otp"_qs, 500, R"({"msg":"mailer down"})"));
+        click("resendButton");
+        QTRY_VERIFY(!screen->busy());
+        QCOMPARE(screen->step(), AuthScreen::_Step::code);
+        QCOMPARE(screen->emailError(), AuthScreen::kCouldNotSend);
+        QVERIFY(!child<ui::OrvoTextField>(screen.get(), "emailField")->isVisible()); // seen only after changing the address
+
+        click("changeEmailButton");
+        QCOMPARE(screen->step(), AuthScreen::_Step::email);
+        QCOMPARE(screen->resendSeconds(), 0);
+        QCOMPARE(codeInput()->text(), QString());
+        QCOMPARE(child<ui::OrvoTextField>(screen.get(), "emailField")->error(), AuthScreen::kCouldNotSend);
+
+        click("backButton");
+        QCOMPARE(screen->step(), AuthScreen::_Step::intro);
+        QCOMPARE(screen->emailError(), QString());
+        QCOMPARE(screen->bannerError(), QString());
+    }
+
+    void leavingTheScreenStopsTheCountdown()
+    {
+        ui::TestClock clock;
+        openEmailStep();
+        typeEmail(member);
+        click("codeButton");
+        QTRY_COMPARE(screen->step(), AuthScreen::_Step::code);
+        QCOMPARE(clock.armedTimers(), 1);
+        screen.reset();
+        QCOMPARE(clock.armedTimers(), 0);
+        clock.advance(5000);
+    }
+
+    void onlyAnAuthRefusalMeansNoAccount_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("noAccount");
+        QTest::newRow("signups refused") << 0 << u"Signups not allowed for otp"_qs << true;
+        QTest::newRow("user not found") << 0 << u"User not found"_qs << true;
+        QTest::newRow("rate limited") << 0 << u"Email rate limit exceeded"_qs << false;
+        QTest::newRow("host not found") << 1 << u"Host auth.orvo.example not found"_qs << false;
+        QTest::newRow("does not exist, from transport") << 1 << u"Socket does not exist"_qs << false;
+    }
+
+    void onlyAnAuthRefusalMeansNoAccount()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        if (kind == 0) QTEST(AuthScreen::_isNoAccountRefusal(backend::AuthException(422, u"x"_qs, message)), "noAccount");
+        else QTEST(AuthScreen::_isNoAccountRefusal(backend::TransportException(message)), "noAccount");
+    }
+
+    // Last: stops the backend.
+    void transportFailureIsNotANoAccountRefusal()
+    {
+        openEmailStep();
+        typeEmail(member);
+        app.backend().stop();
+        click("codeButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->busy(), 20'000);
+        QCOMPARE(screen->emailError(), AuthScreen::kCouldNotSend);
+        QCOMPARE(screen->step(), AuthScreen::_Step::email);
+    }
+};
+
+QTEST_MAIN(AuthScreenTest)
+#include "auth_screen_test.moc"

@@ -1,6 +1,8 @@
 // Win32Window and HostWindow under Wine, hosting the small test engine, with the real tunnel channel and
 // the real Win32 port behind it.
 
+#include "wine_support.h"
+
 #include "engine/core/method_channel.h"
 #include "engine/windows/test_view_controller.h"
 #include "runner/tunnel_channel.h"
@@ -280,6 +282,43 @@ TEST_F(WineWindow, TunnelChannelAnswersThroughTheWindow)
     auto unknown = Call("status", EncodableValue());
     ASSERT_TRUE(unknown.has_value());
     EXPECT_EQ(unknown->kind, MethodReply::Kind::notImplemented);
+}
+
+TEST_F(WineWindow, ConnectAndDisconnectThroughTheChannelDriveTheRealService)
+{
+    wine_test::RemoveTunnelService();
+    ASSERT_EQ(wine_test::RunProgram(wine_test::OrvoExecutable(), {L"/tunnel-install", wine_test::CurrentUserSid()})
+                  .exitCode,
+              18u);
+    auto window = MakeHostWindow();
+    ASSERT_TRUE(window->CreateScaled(L"orvo_vpn", {10, 10}, {320, 240}));
+    const EncodableValue arguments(EncodableMap{{EncodableValue("config"), EncodableValue("[Interface]\nPrivateKey = x\n")}});
+
+    // The second call arrives while the first runs on its worker.
+    orvo::engine::MethodChannel channel(view->messenger(), runner::kTunnelChannelName);
+    std::optional<MethodReply> first, second;
+    channel.invokeMethod("connect", arguments, [&](MethodReply reply) { first = std::move(reply); });
+    channel.invokeMethod("disconnect", EncodableValue(), [&](MethodReply reply) { second = std::move(reply); });
+    ASSERT_TRUE(PumpUntil([&] { return first.has_value() && second.has_value(); }));
+    EXPECT_EQ(second->code, "busy");
+    EXPECT_EQ(second->message, "Another tunnel operation is in progress");
+    ASSERT_EQ(first->kind, MethodReply::Kind::success) << first->code << ": " << first->message;
+    EXPECT_TRUE(wine_test::FileExists(wine_test::ConfigFile()));
+
+    auto stage = Call("stage", EncodableValue());
+    ASSERT_TRUE(stage && stage->value.get<std::string>());
+    EXPECT_EQ(*stage->value.get<std::string>(), "connected");
+
+    auto disconnect = Call("disconnect", EncodableValue());
+    ASSERT_TRUE(disconnect.has_value());
+    EXPECT_EQ(disconnect->kind, MethodReply::Kind::success) << disconnect->code << ": " << disconnect->message;
+    EXPECT_FALSE(wine_test::FileExists(wine_test::ConfigFile()));
+    stage = Call("stage", EncodableValue());
+    ASSERT_TRUE(stage && stage->value.get<std::string>());
+    EXPECT_EQ(*stage->value.get<std::string>(), "disconnected");
+
+    window.reset();
+    wine_test::RemoveTunnelService();
 }
 
 TEST_F(WineWindow, ClosingEndsTheLoopAndTheLastWindowUnregistersTheClass)

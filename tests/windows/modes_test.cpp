@@ -82,3 +82,53 @@ TEST_F(WineModes, ServiceModeFindsTheTunnelLibraryBesideTheExecutable)
 }
 
 } // namespace
+
+namespace {
+
+std::wstring VersionText(const std::vector<BYTE> &data, const wchar_t *name)
+{
+    wchar_t *value = nullptr;
+    UINT length = 0;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904e4\\") + name;
+    if (!VerQueryValueW(data.data(), path.c_str(), reinterpret_cast<void **>(&value), &length) || !value) return {};
+    return value;
+}
+
+TEST(WineResources, VersionIconAndManifestOfTheExecutable)
+{
+    const std::wstring exe = OrvoExecutable();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> data(size);
+    ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, data.data()));
+
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(data.data(), L"\\", reinterpret_cast<void **>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(1, 1));  // 1.1
+    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(26, 0)); // .0.26
+    EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+    EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+
+    const std::pair<const wchar_t *, const wchar_t *> texts[] = {
+        {L"FileVersion", L"1.1.0+26"},      {L"ProductVersion", L"1.1.0+26"}, {L"FileDescription", L"orvo_vpn"},
+        {L"InternalName", L"orvo_vpn"},     {L"ProductName", L"orvo_vpn"},    {L"OriginalFilename", L"orvo_vpn.exe"},
+        {L"CompanyName", L"com.lanternbay"},
+    };
+    for (const auto &[name, expected] : texts) EXPECT_EQ(VersionText(data, name), expected) << std::string(name, name + wcslen(name));
+
+    HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_TRUE(module);
+    EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(101), RT_GROUP_ICON));
+    HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
+    ASSERT_TRUE(manifest);
+    const char *text = static_cast<const char *>(LockResource(LoadResource(module, manifest)));
+    const std::string xml(text, SizeofResource(module, manifest));
+    EXPECT_NE(xml.find("level=\"asInvoker\""), std::string::npos);
+    EXPECT_NE(xml.find(">PerMonitorV2<"), std::string::npos);
+    EXPECT_NE(xml.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos) << "Windows 10";
+    FreeLibrary(module);
+}
+
+} // namespace

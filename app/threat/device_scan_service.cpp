@@ -1,0 +1,245 @@
+#include "app/threat/device_scan_service.h"
+
+#include "app/threat/file_digest.h"
+#include "app/threat/malware_db.h"
+#include "app/threat/scanner_exception.h"
+#include "app/threat/scanner_service.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QHash>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace orvo::threat {
+namespace {
+
+const QString kKnownBadLocation = QStringLiteral("Known-bad location");
+const QString kKnownMalware = QStringLiteral("Known malware");
+
+// Everything the hashing coordinator keeps; touched only on the main loop.
+struct HashRun
+{
+    QStringList paths;
+    int next = 0;
+    int done = 0;
+    QList<std::optional<QString>> digests;
+    DeviceScanService::Progress onProgress;
+    QThreadPool pool;
+};
+
+std::optional<QString> hashOrNone(const QString &path)
+{
+    try {
+        return DeviceScanService::_hashFileStream(path);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+// One of the coordinator's workers: takes the next index, has it hashed on a thread that is given only
+// the path and gives back only the text, then records the result and reports progress.
+QCoro::Task<> hashWorker(std::shared_ptr<HashRun> run)
+{
+    const int total = int(run->paths.size());
+    for (;;) {
+        const int i = run->next++;
+        if (i >= total) co_return;
+        QFuture<std::optional<QString>> digest = QtConcurrent::run(&run->pool, hashOrNone, run->paths[i]);
+        run->digests[i] = co_await digest;
+        ++run->done;
+        if (run->onProgress) run->onProgress(run->done, total);
+    }
+}
+
+QString displayName(const QFileInfo &file)
+{
+    const QString name = file.fileName();
+    return name.isEmpty() ? file.filePath() : name;
+}
+
+} // namespace
+
+DeviceScanService &DeviceScanService::instance()
+{
+    static DeviceScanService service(MalwareDb::instance(), ScannerService::instance());
+    return service;
+}
+
+DeviceScanService::DeviceScanService(MalwareDb &db, ScannerService &scanner)
+    : _db(db)
+    , _scanner(scanner)
+{
+}
+
+bool DeviceScanService::_isScannable(const QString &name)
+{
+    static const QSet<QString> extensions{
+        "exe", "dll", "scr", "com", "sys", "msi", "bat", "cmd", "ps1", "vbs", "js", "jse", "wsf",
+        "hta", "jar", "app", "apk", "elf", "dmg", "pkg", "dylib", "so", "bin", "command", "sh", "py",
+        "pl", "rb", "php", "zip", "rar", "7z", "gz", "tar", "cab", "iso", "ace", "doc", "docm", "dot",
+        "dotm", "xls", "xlsm", "xlsb", "xlt", "ppt", "pptm", "pdf", "rtf"};
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) return true;
+    return extensions.contains(name.mid(dot + 1).toLower());
+}
+
+int DeviceScanService::_workerCount(int processors)
+{
+    return std::clamp(processors, 2, 8);
+}
+
+QString DeviceScanService::_hashFileStream(const QString &path)
+{
+    return FileDigest::sha256Hex(path);
+}
+
+QCoro::Task<DeviceScanResult> DeviceScanService::scanFolder(QString path, Progress onProgress)
+{
+    co_await _db.ensureLoaded();
+    if (!QFileInfo(path).isDir()) throw ScannerException(QStringLiteral("folder_not_found"));
+
+    int skipped = 0;
+    QList<QFileInfo> files;
+    // Links are never followed: a link inside the folder may point anywhere on the disk.
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    int sinceYield = 0;
+    while (it.hasNext()) {
+        it.next();
+        // A large tree is listed in slices so the screen keeps drawing.
+        if (++sinceYield == 512) {
+            sinceYield = 0;
+            co_await QCoro::sleepFor(0ms);
+        }
+        const QFileInfo entry = it.fileInfo();
+        // isFile() is also true for a link to a file: ask about the link first.
+        if (entry.isSymLink() || entry.isJunction() || !entry.isFile()) continue;
+        const QString name = entry.fileName();
+        if (name.startsWith(QLatin1Char('.'))) continue;
+        if (!_isScannable(name)) continue;
+        const qint64 size = entry.size();
+        if (size <= 0 || size > kMaxFileBytes) {
+            ++skipped;
+            continue;
+        }
+        files.append(entry);
+        if (files.size() == kMaxFiles) break;
+    }
+    co_return co_await _hashAndScan(std::move(files), std::move(onProgress), skipped);
+}
+
+QCoro::Task<QList<std::optional<QString>>> DeviceScanService::_hashFilesParallel(QList<QFileInfo> files,
+                                                                                  Progress onProgress)
+{
+    const int processors = _processors > 0 ? _processors : QThread::idealThreadCount();
+    const int workers = _workerCount(processors);
+    auto run = std::make_shared<HashRun>();
+    for (const QFileInfo &file : files) run->paths.append(file.filePath());
+    run->digests.resize(files.size());
+    run->onProgress = std::move(onProgress);
+    run->pool.setMaxThreadCount(workers);
+
+    std::vector<QCoro::Task<>> running;
+    running.reserve(workers);
+    for (int w = 0; w < workers; ++w) running.push_back(hashWorker(run));
+    for (QCoro::Task<> &worker : running) co_await worker;
+    co_return run->digests;
+}
+
+QCoro::Task<DeviceScanResult> DeviceScanService::_hashAndScan(QList<QFileInfo> files, Progress onProgress,
+                                                             int skipped)
+{
+    const QList<std::optional<QString>> digests = co_await _hashFilesParallel(files, std::move(onProgress));
+
+    struct Hit
+    {
+        QFileInfo file;
+        QString sha256;
+        bool byPath;
+    };
+    QSet<QString> seen;
+    QList<Hit> hits;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const std::optional<QString> &digest = digests[i];
+        if (_db.matchedPathIndicator(files[i].filePath())) {
+            hits.append(Hit{files[i], digest.value_or(QString()), true});
+        } else if (!digest) {
+            ++skipped;
+        } else if (!seen.contains(*digest)) {
+            // Only the first of several copies of one content can become a finding.
+            seen.insert(*digest);
+            if (_db.isKnownMalwareHash(*digest)) hits.append(Hit{files[i], *digest, false});
+        }
+    }
+
+    DeviceScanResult result;
+    result.scanned = int(files.size());
+    result.skipped = skipped;
+    if (hits.isEmpty()) co_return result;
+
+    QStringList confirm;
+    for (const Hit &hit : hits) {
+        if (!hit.byPath && !hit.sha256.isEmpty()) confirm.append(hit.sha256);
+    }
+    QHash<QString, FileScanResult> answers;
+    if (!confirm.isEmpty()) {
+        try {
+            const QList<FileScanResult> named = co_await _scanner.scanHashes(confirm);
+            for (const FileScanResult &answer : named) {
+                if (answer.sha256) answers.insert(*answer.sha256, answer);
+            }
+        } catch (const std::exception &) {
+            // The findings stand; they only lose the backend's names.
+        }
+    }
+    for (const Hit &hit : hits) {
+        QString reason = kKnownBadLocation;
+        if (!hit.byPath) {
+            const auto answer = answers.constFind(hit.sha256);
+            reason = answer != answers.constEnd() && answer->signature ? *answer->signature : kKnownMalware;
+        }
+        result.threats.append(DeviceThreat{displayName(hit.file), reason});
+    }
+    co_return result;
+}
+
+std::optional<QString> DeviceScanService::_realHome()
+{
+    QString home;
+    bool set = qEnvironmentVariableIsSet("HOME");
+    if (set) {
+        home = qEnvironmentVariable("HOME");
+    } else if (qEnvironmentVariableIsSet("USERPROFILE")) {
+        set = true;
+        home = qEnvironmentVariable("USERPROFILE");
+    }
+    // A sandboxed process sees its container as home; the user's own folder is above it.
+    const qsizetype container = home.indexOf(QLatin1String("/Library/Containers/"));
+    if (container > 0) home.truncate(container);
+    if (!set || home.isEmpty()) {
+        const QString user = qEnvironmentVariable("USER");
+        if (!user.isEmpty()) home = QStringLiteral("/Users/") + user;
+    }
+    if (home.isEmpty()) return std::nullopt;
+    return home;
+}
+
+std::optional<QString> DeviceScanService::defaultDownloadsPath()
+{
+    const auto home = _realHome();
+    if (!home) return std::nullopt;
+    const QString downloads = *home + QDir::separator() + QStringLiteral("Downloads");
+    if (!QFileInfo(downloads).isDir()) return std::nullopt;
+    return downloads;
+}
+
+} // namespace orvo::threat

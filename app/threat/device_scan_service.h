@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/threat/device_scan_result.h"
+
+#include <QCoro/QCoroTask>
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace orvo::threat {
+
+class MalwareDb;
+class ScannerService;
+
+// Scans a folder and its sub-folders for known malware: names and sizes pick the files, digests are
+// computed on background workers, and only the filter's hits are sent to the backend.
+class DeviceScanService
+{
+public:
+    using Progress = std::function<void(int done, int total)>;
+
+    static constexpr int kMaxFiles = 6000;
+    static constexpr qint64 kMaxFileBytes = 100 * 1024 * 1024;
+
+    static DeviceScanService &instance();
+    // Tests make their own; the defaults are the process-wide database and scanner.
+    DeviceScanService(MalwareDb &db, ScannerService &scanner);
+
+    // Fails only with ScannerException("folder_not_found").
+    QCoro::Task<DeviceScanResult> scanFolder(QString path, Progress onProgress);
+    static std::optional<QString> defaultDownloadsPath();
+
+    // The processor count the hashing workers follow; tests pin it. 0 means the machine's.
+    void setProcessorCount(int processors) { _processors = processors; }
+    static int _workerCount(int processors);
+
+    static std::optional<QString> _realHome();
+    QCoro::Task<DeviceScanResult> _hashAndScan(QList<QFileInfo> files, Progress onProgress, int skipped);
+    // One digest per file, in order; none where hashing failed.
+    QCoro::Task<QList<std::optional<QString>>> _hashFilesParallel(QList<QFileInfo> files, Progress onProgress);
+    static QString _hashFileStream(const QString &path);
+    static bool _isScannable(const QString &name);
+
+private:
+    MalwareDb &_db;
+    ScannerService &_scanner;
+    int _processors = 0;
+};
+
+} // namespace orvo::threat

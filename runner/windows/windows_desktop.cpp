@@ -38,7 +38,14 @@ HostWindow::Engine DesktopEngine()
 
 int runWindowsDesktop(orvo::engine::Project project)
 {
-    if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent()) OpenDebugConsole();
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        // A windows-subsystem program has no output streams of its own unless it was handed some.
+        FILE *stream = nullptr;
+        if (_fileno(stdout) < 0) freopen_s(&stream, "CONOUT$", "w", stdout);
+        if (_fileno(stderr) < 0) freopen_s(&stream, "CONOUT$", "w", stderr);
+    } else if (IsDebuggerPresent()) {
+        OpenDebugConsole();
+    }
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 

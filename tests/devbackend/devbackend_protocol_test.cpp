@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -507,6 +508,28 @@ private slots:
             QVERIFY2(reply.json().isObject(), qPrintable(path));
         }
         QCOMPARE(signIn("demo@orvo.example", "orvo-demo-password").status, 200);
+    }
+
+    void commandLineAddsAccounts()
+    {
+        const QString binary = qEnvironmentVariable("ORVO_TEST_BINARY_DIR") + "/devbackend/orvo-devbackend";
+        auto run = [&](const QStringList &arguments, const QByteArray &input = {}) {
+            QProcess process;
+            process.start(binary, arguments);
+            process.write(input);
+            process.closeWriteChannel();
+            if (!process.waitForFinished(15000))
+                process.kill();
+            return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        };
+        // Beside the running server, on its data folder.
+        QCOMPARE(run({"--data", backend.dataDir(), "--add-user", "cli@orvo.example", "--password", "cli-password"}), 0);
+        QCOMPARE(run({"--data", backend.dataDir(), "--add-user", "piped@orvo.example", "--password-stdin"}, "piped-password\n"), 0);
+        QCOMPARE(run({"--data", backend.dataDir(), "--add-user", "cli@orvo.example"}), 1);
+        QCOMPARE(run({"--data", backend.dataDir(), "--port", "70000"}), 2);
+        QCOMPARE(run({"--port", "0"}), 2);
+        QCOMPARE(signIn("cli@orvo.example", "cli-password").status, 200);
+        QCOMPARE(signIn("piped@orvo.example", "piped-password").status, 200);
     }
 
     void devEndpointsAbsentWithoutDevMode()

@@ -14,8 +14,6 @@ export WINEPREFIX="$build/wine-prefix"
 export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export DISPLAY=
-unset WAYLAND_DISPLAY
 
 # The prefix's wineserver (and every service it started) goes away however this script ends.
 stop_wine() {
@@ -33,11 +31,12 @@ fail() {
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || fail "MinGW-w64 (g++-mingw-w64-x86-64-posix) is not installed"
 command -v wine >/dev/null || fail "wine is not installed"
 rm -f "$results/wine-build.count" "$results/wine.xml"
+mkdir -p "$top/build"
 
 configure "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_DESKTOP=OFF -DORVO_TESTS=ON >"$build.configure.log" 2>&1 \
-  || { cat "$build.configure.log"; fail "configure failed"; }
-cmake "$build" >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; fail "configure failed"; }
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_DESKTOP=OFF -DORVO_TESTS=ON >"$top/build/mingw-configure.log" 2>&1 \
+  || { cat "$top/build/mingw-configure.log"; fail "configure failed"; }
+cmake "$build" >"$top/build/mingw-configure.log" 2>&1 || { cat "$top/build/mingw-configure.log"; fail "configure failed"; }
 
 # Only what runs here: the executable, the test tunnel libraries and the suites of the chosen labels.
 labels='wine|engine|runner'
@@ -47,13 +46,6 @@ for t in $tests; do targets="$targets test_$t"; done
 # shellcheck disable=SC2086
 nice cmake --build "$build" -j "$jobs" --target $targets || fail "build failed"
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  timeout 300 wineboot -i >"$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log"; fail "wineboot failed"; }
-fi
-timeout 120 wineserver -w
-# Windows without a screen: the null graphics driver.
-timeout 60 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 \
-  || fail "could not select Wine's null graphics driver"
-timeout 60 wineserver -w
+"$top/tests/windows/wine-run.sh" --setup || fail "could not prepare the Wine prefix"
 
 cd "$build" && timeout 900 ctest -L "$labels" --output-on-failure --output-junit "$results/wine.xml"

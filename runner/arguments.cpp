@@ -114,11 +114,13 @@ NativeText Utf8ToWide(const std::string &text)
     return NativeText(reinterpret_cast<const wchar_t *>(wide.data()), wide.size());
 }
 
-std::vector<std::string> ReadArguments(int, char **)
+std::vector<std::string> ReadArguments(int, char **) { return ArgumentsFromCommandLine(::GetCommandLineW()); }
+
+std::vector<std::string> ArgumentsFromCommandLine(const wchar_t *commandLine)
 {
     std::vector<std::string> arguments;
     int count = 0;
-    wchar_t **argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    wchar_t **argv = ::CommandLineToArgvW(commandLine, &count);
     if (!argv) return arguments;
     for (int i = 1; i < count; ++i) arguments.push_back(WideToUtf8(argv[i]));
     ::LocalFree(argv);

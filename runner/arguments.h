@@ -27,6 +27,10 @@ NativeText Utf8ToWide(const std::string &text);
 // The process's arguments without the program name, each converted with WideToUtf8. On Windows the
 // command line is split by the shell's rules and argc/argv are not used.
 std::vector<std::string> ReadArguments(int argc, char **argv);
+#ifdef _WIN32
+// The same for a given command line (the program name is its first element).
+std::vector<std::string> ArgumentsFromCommandLine(const wchar_t *commandLine);
+#endif
 
 // The folder of the running executable (UTF-8); empty when it cannot be read.
 std::string ExecutableDirectory();

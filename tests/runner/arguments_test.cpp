@@ -45,11 +45,18 @@ TEST(RunnerText, strictConversionsRoundTripValidTextAndRejectEveryInvalidSequenc
 
 TEST(RunnerArguments, programNameDroppedOrderKeptInvalidElementsEmptied)
 {
+#ifdef _WIN32
+    // Split by the shell's rules; a lone surrogate cannot become UTF-8 and is emptied.
+    EXPECT_EQ(ArgumentsFromCommandLine(L"orvo_vpn.exe /SERVICE \"x\xD800\" \"\" \"C:\\a b\\\\\" \u00e9"),
+              (std::vector<std::string>{"/SERVICE", "", "", "C:\\a b\\", "\xC3\xA9"}));
+    EXPECT_TRUE(ArgumentsFromCommandLine(L"orvo_vpn.exe").empty());
+#else
     char program[] = "orvo_vpn", a[] = "/SERVICE", b[] = "x\xFF", c[] = "", d[] = "é";
     char *argv[] = {program, a, b, c, d, nullptr};
     EXPECT_EQ(ReadArguments(5, argv), (std::vector<std::string>{"/SERVICE", "", "", "é"}));
     EXPECT_TRUE(ReadArguments(1, argv).empty());
     EXPECT_TRUE(ReadArguments(0, argv).empty());
+#endif
 }
 
 TEST(RunnerArguments, onlyAnExactFirstArgumentSelectsAMode)

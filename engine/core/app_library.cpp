@@ -17,7 +17,16 @@ AppLibrary::~AppLibrary()
 bool AppLibrary::load(const std::string &path)
 {
 #ifdef _WIN32
-    handle = LoadLibraryA(path.c_str());
+    // The path is UTF-8: convert strictly, since the ANSI call would mangle non-ASCII folders.
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
+                                           nullptr, 0);
+    std::wstring widePath(static_cast<size_t>(length > 0 ? length : 0), L'\0');
+    if (length <= 0 || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
+                                           widePath.data(), length) != length) {
+        lastError = "cannot load " + path + " (the path is not valid UTF-8)";
+        return false;
+    }
+    handle = LoadLibraryExW(widePath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!handle) {
         lastError = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
         return false;

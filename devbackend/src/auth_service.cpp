@@ -21,12 +21,6 @@ std::optional<std::string> textMember(const json &body, const char *key)
     return body[key].get<std::string>();
 }
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
 } // namespace
 
 void sendAuthError(httplib::Response &res, int status, const std::string &code, const std::string &message)
@@ -54,7 +48,7 @@ bool AuthService::isValidEmail(const std::string &email)
 
 std::string AuthService::normalizeEmail(const std::string &email)
 {
-    return lower(email);
+    return lowerAscii(email);
 }
 
 std::string AuthService::secretDigest(const std::string &value) const
@@ -239,7 +233,7 @@ void AuthService::otp(const httplib::Request &req, httplib::Response &res)
     const std::string email = normalizeEmail(*rawEmail);
     const bool mayCreate = !body->contains("create_user") || (*body)["create_user"] == true;
     const auto challenge = textMember(*body, "code_challenge");
-    const std::string method = lower(textMember(*body, "code_challenge_method").value_or(""));
+    const std::string method = lowerAscii(textMember(*body, "code_challenge_method").value_or(""));
     if (challenge && (method != "s256" || challenge->size() != 43
                       || !crypto::base64UrlDecode(*challenge))) {
         sendAuthError(res, 400, "validation_failed", "Invalid code challenge or code challenge method");

@@ -1,5 +1,7 @@
 #include "devbackend/src/context.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 
@@ -18,6 +20,12 @@ long long Context::now() const
 {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+std::string lowerAscii(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
 }
 
 std::string isoTime(long long unixSeconds)
@@ -46,7 +54,8 @@ std::string isoNow()
 void sendJson(httplib::Response &res, int status, const json &body)
 {
     res.status = status;
-    res.set_content(body.dump(), "application/json");
+    // Echoed request text may hold invalid UTF-8; it must not turn an answer into a failure.
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
 void sendEmpty(httplib::Response &res, int status)
@@ -107,17 +116,20 @@ CallerResult resolveCaller(Context &ctx, const httplib::Request &req)
     const auto claims = claimsOf(ctx, header.substr(prefix.size()), result.problem);
     if (!claims)
         return result;
-    const std::string role = claims->value("role", std::string());
+    auto text = [&](const char *key) {
+        return claims->contains(key) && (*claims)[key].is_string() ? (*claims)[key].get<std::string>() : std::string();
+    };
+    const std::string role = text("role");
     Caller caller;
     if (role == "anon") {
         caller.kind = Caller::Kind::anon;
     } else if (role == "service_role") {
         caller.kind = Caller::Kind::service;
-    } else if (role == "authenticated" && (*claims)["sub"].is_string() && (*claims)["session_id"].is_string()) {
+    } else if (role == "authenticated" && !text("sub").empty() && !text("session_id").empty()) {
         caller.kind = Caller::Kind::user;
-        caller.userId = (*claims)["sub"].get<std::string>();
-        caller.sessionId = (*claims)["session_id"].get<std::string>();
-        caller.email = claims->value("email", std::string());
+        caller.userId = text("sub");
+        caller.sessionId = text("session_id");
+        caller.email = text("email");
         // A signed token outlives sign-out and account deletion; the session row is the truth.
         if (!ctx.db.queryOne("SELECT 1 FROM sessions WHERE id = ? AND user_id = ?",
                              {caller.sessionId, caller.userId}))

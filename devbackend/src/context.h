@@ -28,6 +28,7 @@ struct Context
     long long now() const; // unix seconds
 };
 
+std::string lowerAscii(std::string text);
 std::string isoTime(long long unixSeconds);
 std::string isoNow();
 

@@ -14,12 +14,6 @@ namespace {
 
 constexpr long long kMaxAssets = 10;
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
 std::string upper(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
@@ -56,7 +50,7 @@ json member(const json &entry, const char *key)
 
 long long DarkWebMonitor::monitorEmail(const std::string &userId, const std::string &rawEmail)
 {
-    const std::string email = lower(rawEmail);
+    const std::string email = lowerAscii(rawEmail);
     const json file = breaches(ctx_.config);
     std::vector<std::string> found;
     for (const json &breach : breachList(file)) {
@@ -64,7 +58,7 @@ long long DarkWebMonitor::monitorEmail(const std::string &userId, const std::str
             || !breach["emails"].is_array())
             continue;
         for (const json &address : breach["emails"])
-            if (address.is_string() && lower(address.get<std::string>()) == email)
+            if (address.is_string() && lowerAscii(address.get<std::string>()) == email)
                 found.push_back(breach["name"].get<std::string>());
     }
     return ctx_.db.transaction([&]() -> long long {

@@ -31,7 +31,7 @@ Jwt::Verified Jwt::verify(const std::string &token, long long now) const
     if (!signature || !header || !payload)
         return result;
     const auto headerJson = nlohmann::json::parse(*header, nullptr, false);
-    if (!headerJson.is_object() || headerJson.value("alg", std::string()) != "HS256")
+    if (!headerJson.is_object() || !headerJson.contains("alg") || headerJson["alg"] != "HS256")
         return result;
     if (!crypto::constantTimeEquals(*signature, crypto::hmacSha256(secret_, signingInput))) {
         result.failure = Failure::badSignature;

@@ -18,12 +18,6 @@ bool isSha256Hex(const std::string &text)
     return text.size() == 64 && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
 }
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
 json textOrNull(const json &entry, const char *key)
 {
     return entry.contains(key) && entry[key].is_string() ? entry[key] : json(nullptr);
@@ -59,7 +53,7 @@ std::optional<std::string> ThreatIntel::hostOf(const std::string &raw)
     } else {
         host = authority.substr(0, authority.find(':'));
     }
-    host = lower(host);
+    host = lowerAscii(host);
     while (!host.empty() && host.back() == '.')
         host.pop_back();
     if (host.empty() || host.size() > 253)
@@ -104,7 +98,7 @@ void ThreatIntel::scanUrl(const json &body, httplib::Response &res)
     for (const json &entry : hosts) {
         if (!entry.is_object() || !entry.contains("host") || !entry["host"].is_string())
             continue;
-        const std::string listed = lower(entry["host"].get<std::string>());
+        const std::string listed = lowerAscii(entry["host"].get<std::string>());
         const bool same = *host == listed;
         const bool parent = host->size() > listed.size() && host->compare(host->size() - listed.size(), listed.size(), listed) == 0
                             && (*host)[host->size() - listed.size() - 1] == '.';
@@ -138,7 +132,7 @@ void ThreatIntel::scanFile(const json &body, httplib::Response &res)
             sendJson(res, 400, {{"error", "invalid_sha256"}});
             return;
         }
-        digests.push_back(lower(body["sha256"].get<std::string>()));
+        digests.push_back(lowerAscii(body["sha256"].get<std::string>()));
     } else {
         if (!body["hashes"].is_array()) {
             sendJson(res, 400, {{"error", "invalid_hashes"}});
@@ -153,7 +147,7 @@ void ThreatIntel::scanFile(const json &body, httplib::Response &res)
                 sendJson(res, 400, {{"error", "invalid_sha256"}});
                 return;
             }
-            digests.push_back(lower(item.get<std::string>()));
+            digests.push_back(lowerAscii(item.get<std::string>()));
         }
     }
     const auto file = lists(res);
@@ -162,7 +156,7 @@ void ThreatIntel::scanFile(const json &body, httplib::Response &res)
     auto verdictFor = [&](const std::string &digest) -> json {
         for (const json &entry : (file->contains("files") && (*file)["files"].is_array() ? (*file)["files"] : json::array())) {
             if (entry.is_object() && entry.contains("sha256") && entry["sha256"].is_string()
-                && lower(entry["sha256"].get<std::string>()) == digest)
+                && lowerAscii(entry["sha256"].get<std::string>()) == digest)
                 return {{"sha256", digest},
                         {"verdict", "malicious"},
                         {"found", true},

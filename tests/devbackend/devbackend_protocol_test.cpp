@@ -115,6 +115,13 @@ private slots:
         const auto forged = backend.request("GET", "/rest/v1/profiles", {},
                                             {{"apikey", backend.anonKey().chopped(2).toUtf8() + "AA"}});
         QCOMPARE(forged.status, 401);
+        const QByteArray oddHeader = base64Url(R"({"alg":5})").toLatin1() + "." + backend.anonKey().section('.', 1).toLatin1();
+        QCOMPARE(backend.request("GET", "/rest/v1/profiles", {}, {{"apikey", oddHeader}}).status, 401);
+        // Request text echoed in an error may be invalid UTF-8; the answer stays a clear 400.
+        const QString token = session("demo@orvo.example", "orvo-demo-password")["access_token"].toString();
+        const auto badColumn = backend.request("GET", "/rest/v1/profiles?%ff%fe=eq.1", {}, user(token));
+        QCOMPARE(badColumn.status, 400);
+        QCOMPARE(codeOf(badColumn), QStringLiteral("42703"));
         const auto me = backend.request("GET", "/auth/v1/user", {}, {{"apikey", backend.anonKey().toUtf8()}});
         QCOMPARE(me.status, 401);
         QCOMPARE(codeOf(me), QStringLiteral("no_authorization"));

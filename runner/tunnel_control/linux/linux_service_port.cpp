@@ -536,8 +536,14 @@ ProtectedCopy LinuxServicePort::installProtectedCopy(const std::string &executab
     if (source == target)
         return {target, win_error::kSuccess};
 
-    if (mkdir(paths.protectedFolder.c_str(), 0755) != 0 && errno != EEXIST)
-        return {{}, winErrorFromErrno(errno)};
+    // /usr/local/libexec need not exist yet: create the missing folders, root's as the rest of /usr.
+    for (size_t slash = paths.protectedFolder.find('/', 1); ; slash = paths.protectedFolder.find('/', slash + 1)) {
+        const std::string folder = paths.protectedFolder.substr(0, slash);
+        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+            return {{}, winErrorFromErrno(errno)};
+        if (slash == std::string::npos)
+            break;
+    }
     // Only a real folder that root alone can write will do.
     const int folder = open(paths.protectedFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0)

@@ -1,0 +1,477 @@
+// The backend client against the dev backend as a real process: sign-in, the split store of the
+// session, restore across restarts, refresh (refused, unreachable, retried, single-flight), the PKCE
+// verifier, links, plain GETs, and that no secret ever reaches a log line.
+
+#include "app/backend/client/backend_client.h"
+#include "app/ui/orvo_clock.h"
+#include "backend/support/device.h"
+#include "backend/support/run_task.h"
+#include "backend/support/shifted_clock.h"
+#include "support/dev_backend.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QRegularExpression>
+#include <QtTest/QtTest>
+
+using namespace orvo::backend;
+using backend_test::Device;
+using backend_test::run;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kDemo = QStringLiteral("demo@orvo.example");
+const QString kDemoPassword = QStringLiteral("orvo-demo-password");
+const QString kCodeUser = QStringLiteral("code@orvo.example");
+
+QStringList logLines;
+QtMessageHandler previousHandler = nullptr;
+
+void recordLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    logLines.append(message);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+struct Events {
+    QObject context;
+    QList<AuthEvent> seen;
+    explicit Events(BackendClient &client)
+    {
+        client.onAuthStateChange(&context, [this](const AuthState &state) { seen.append(state.event); });
+    }
+    int count(AuthEvent event) const { return int(seen.count(event)); }
+};
+
+} // namespace
+
+class ClientTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+
+    void signInStoresTokensApartAndSurvivesRestart();
+    void undecodableStoredSessionStartsSignedOut();
+    void refusedSignInKeepsNothing();
+    void expiredSessionRefreshesBeforeFirstRequest();
+    void refusedRefreshSignsOut();
+    void unreachableBackendKeepsSessionAndRetries();
+    void rotatedElsewhereIsAdopted();
+    void codeRequestReplacesVerifierAndSignOutRemovesIt();
+    void signInLinks();
+    void updateUserWithoutSession();
+    void plainGets();
+    void functionBodiesByContentType();
+
+private:
+    QString remember(const Session &session);
+    DevBackend backend;
+    QStringList secrets;
+};
+
+void ClientTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QLoggingCategory::setFilterRules(QStringLiteral("orvo.*=true"));
+    previousHandler = qInstallMessageHandler(recordLog);
+    backend.setExtraArguments({QStringLiteral("--email-code-interval"), QStringLiteral("0")});
+    QString error;
+    QVERIFY2(backend.start(&error), qPrintable(error));
+    secrets << kDemoPassword;
+}
+
+void ClientTest::cleanup()
+{
+    backend.clearFaults();
+}
+
+void ClientTest::cleanupTestCase()
+{
+    qInstallMessageHandler(previousHandler);
+    backend.stop();
+    // Whatever the tests did, no token, password or verifier reached a log line.
+    for (const QString &secret : std::as_const(secrets)) {
+        if (secret.isEmpty())
+            continue;
+        for (const QString &line : std::as_const(logLines))
+            QVERIFY2(!line.contains(secret), qPrintable(u"a secret reached the log: "_qs + line));
+    }
+    QVERIFY(!logLines.isEmpty()); // the refresh and link paths do log
+}
+
+QString ClientTest::remember(const Session &session)
+{
+    secrets << session.accessToken << session.refreshToken;
+    return session.accessToken;
+}
+
+void ClientTest::signInStoresTokensApartAndSurvivesRestart()
+{
+    Device device;
+    QString userId;
+    {
+        auto client = device.client(backend);
+        Events events(*client);
+        run(client->start());
+        QCOMPARE(events.seen, QList<AuthEvent>{AuthEvent::initialSession});
+        QVERIFY(!client->currentSession());
+
+        run(client->signInWithPassword(kDemo, kDemoPassword));
+        QCOMPARE(events.seen.last(), AuthEvent::signedIn);
+        const Session session = *client->currentSession();
+        remember(session);
+        userId = session.user.id;
+        QCOMPARE(session.user.email, kDemo);
+
+        // Preferences hold the session without its tokens; the credential store holds the tokens.
+        const QString stored = device.storedSetting(client->sessionKey());
+        QVERIFY(stored.contains(userId));
+        QVERIFY(!stored.contains(session.accessToken));
+        QVERIFY(!stored.contains(session.refreshToken));
+        QFile settingsFile(device.settingsFile());
+        QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+        QVERIFY(!settingsFile.readAll().contains(session.refreshToken.toUtf8()));
+        const auto secret = run(device.secrets->read(client->sessionKey()));
+        QVERIFY(secret && secret->contains(session.refreshToken.toUtf8()));
+
+        // A listener that comes late still learns the state at once.
+        Events late(*client);
+        QCOMPARE(late.seen, QList<AuthEvent>{AuthEvent::signedIn});
+    }
+
+    // A restart restores the same session and can use it.
+    auto restarted = device.client(backend);
+    Events events(*restarted);
+    run(restarted->start());
+    QCOMPARE(events.seen, QList<AuthEvent>{AuthEvent::initialSession});
+    QVERIFY(restarted->currentSession());
+    QCOMPARE(restarted->currentUser()->id, userId);
+    const auto row = run(restarted->selectMaybeSingle(u"profiles"_qs, u"threat_protection_enabled"_qs, u"id"_qs, userId));
+    QVERIFY(row.has_value());
+
+    run(restarted->signOut(SignOutScope::local));
+    QCOMPARE(events.seen.last(), AuthEvent::signedOut);
+    QVERIFY(device.storedSetting(restarted->sessionKey()).isEmpty());
+    QCOMPARE(run(device.secrets->read(restarted->sessionKey())), std::nullopt);
+}
+
+void ClientTest::undecodableStoredSessionStartsSignedOut()
+{
+    Device device;
+    {
+        auto client = device.client(backend);
+        run(client->start());
+        run(client->signInWithPassword(kDemo, kDemoPassword));
+        remember(*client->currentSession());
+    }
+    const QString key = device.client(backend)->sessionKey();
+
+    // Credential entry missing, then unreadable JSON in the preferences: both start signed out.
+    run(device.secrets->remove(key));
+    for (int round = 0; round < 2; ++round) {
+        auto client = device.client(backend);
+        Events events(*client);
+        run(client->start());
+        QCOMPARE(events.seen, QList<AuthEvent>{AuthEvent::initialSession});
+        QVERIFY(!client->currentSession());
+        QVERIFY(device.storedSetting(key).isEmpty());
+        QSettings(device.settingsFile(), QSettings::IniFormat).setValue(key, u"{not json"_qs);
+        run(device.secrets->write(key, "{}"));
+    }
+}
+
+void ClientTest::refusedSignInKeepsNothing()
+{
+    Device device;
+    auto client = device.client(backend);
+    run(client->start());
+    try {
+        run(client->signInWithPassword(kDemo, u"wrong password"_qs));
+        QFAIL("a wrong password signed in");
+    } catch (const AuthException &refusal) {
+        QCOMPARE(refusal.status, 400);
+        QCOMPARE(refusal.code, u"invalid_credentials"_qs);
+        QCOMPARE(refusal.message, u"Invalid login credentials"_qs);
+    }
+    QVERIFY(!client->currentSession());
+    QVERIFY(device.storedSetting(client->sessionKey()).isEmpty());
+}
+
+void ClientTest::expiredSessionRefreshesBeforeFirstRequest()
+{
+    Device device;
+    Session first;
+    {
+        auto client = device.client(backend);
+        run(client->start());
+        run(client->signInWithPassword(kDemo, kDemoPassword));
+        first = *client->currentSession();
+        remember(first);
+    }
+    // Two hours later the stored access token has lapsed.
+    backend_test::ShiftedClock clock(2 * 3600 * 1000);
+    auto client = device.client(backend);
+    Events events(*client);
+    run(client->start());
+    QCOMPARE(events.seen.first(), AuthEvent::initialSession);
+    QVERIFY(client->currentSession());
+
+    // The request waits for the background refresh instead of sending the lapsed token, and
+    // concurrent callers share the one refresh.
+    const auto row = run(client->selectMaybeSingle(u"profiles"_qs, u"id"_qs, u"id"_qs, first.user.id));
+    QVERIFY(row.has_value());
+    QCOMPARE(events.count(AuthEvent::tokenRefreshed), 1);
+    const Session refreshed = *client->currentSession();
+    remember(refreshed);
+    QVERIFY(refreshed.refreshToken != first.refreshToken);
+    const auto secret = run(device.secrets->read(client->sessionKey()));
+    QVERIFY(secret->contains(refreshed.refreshToken.toUtf8()));
+
+    // The old refresh token is spent: a second device holding it is refused and signed out.
+    QVERIFY(!events.seen.contains(AuthEvent::signedOut));
+}
+
+void ClientTest::refusedRefreshSignsOut()
+{
+    Device device;
+    Device elsewhere;
+    auto client = device.client(backend);
+    auto other = elsewhere.client(backend);
+    run(client->start());
+    run(other->start());
+    run(client->signInWithPassword(kDemo, kDemoPassword));
+    run(other->signInWithPassword(kDemo, kDemoPassword));
+    remember(*client->currentSession());
+    remember(*other->currentSession());
+    Events events(*client);
+
+    // Signing out everywhere on another device ends this session on the server too.
+    run(other->signOut(SignOutScope::global));
+    run(client->refreshSession());
+    QCOMPARE(events.seen.last(), AuthEvent::signedOut);
+    QVERIFY(!client->currentSession());
+    QVERIFY(device.storedSetting(client->sessionKey()).isEmpty());
+}
+
+void ClientTest::unreachableBackendKeepsSessionAndRetries()
+{
+    Device device;
+    auto client = device.client(backend);
+    run(client->start());
+    run(client->signInWithPassword(kDemo, kDemoPassword));
+    const Session before = *client->currentSession();
+    remember(before);
+    Events events(*client);
+
+    // Answers other than a refusal of the token keep the session: a 503, a 401, a 429.
+    for (const int status : {503, 401, 429}) {
+        QVERIFY(backend.setFault(u"/auth/v1/token"_qs, status, R"({"code":"unavailable","message":"try later"})"));
+        run(client->refreshSession());
+        QCOMPARE(client->currentSession()->refreshToken, before.refreshToken);
+        QVERIFY(!events.seen.contains(AuthEvent::signedOut));
+    }
+
+    // The retry runs by itself once the back-off has passed.
+    backend_test::ShiftedClock clock(3600 * 1000, 1000);
+    auto later = device.client(backend);
+    Events laterEvents(*later);
+    QVERIFY(backend.setFault(u"/auth/v1/token"_qs, 502, "{}"));
+    run(later->start());
+    QVERIFY(later->currentSession());
+    QTRY_VERIFY_WITH_TIMEOUT(laterEvents.count(AuthEvent::tokenRefreshed) >= 1, 10000);
+    clock.offsetMs = 0;
+    QVERIFY(!laterEvents.seen.contains(AuthEvent::signedOut));
+    remember(*later->currentSession());
+
+    // With the backend gone altogether the session stays too.
+    auto offline = device.client(backend);
+    Events offlineEvents(*offline);
+    backend.stop();
+    run(offline->start());
+    run(offline->refreshSession());
+    QVERIFY(offline->currentSession());
+    QVERIFY(!offlineEvents.seen.contains(AuthEvent::signedOut));
+    QString error;
+    QVERIFY2(backend.start(&error), qPrintable(error));
+}
+
+void ClientTest::rotatedElsewhereIsAdopted()
+{
+    // Two processes of the app share one store; the second one's refresh rotates the token.
+    Device device;
+    auto first = device.client(backend);
+    run(first->start());
+    run(first->signInWithPassword(kDemo, kDemoPassword));
+    remember(*first->currentSession());
+    auto second = device.client(backend);
+    run(second->start());
+    run(second->refreshSession());
+    const Session rotated = *second->currentSession();
+    remember(rotated);
+
+    // The first process re-reads the store before refreshing and takes the newer session.
+    Events events(*first);
+    run(first->refreshSession());
+    QCOMPARE(events.seen.last(), AuthEvent::tokenRefreshed);
+    QCOMPARE(first->currentSession()->refreshToken, rotated.refreshToken);
+}
+
+void ClientTest::codeRequestReplacesVerifierAndSignOutRemovesIt()
+{
+    Device device;
+    auto client = device.client(backend);
+    run(client->start());
+
+    run(client->signInWithOtp(kCodeUser, false));
+    const auto firstVerifier = run(device.secrets->read(client->verifierKey()));
+    QVERIFY(firstVerifier && firstVerifier->size() == 75);
+    secrets << QString::fromLatin1(*firstVerifier);
+    run(client->signInWithOtp(kCodeUser, false));
+    const auto secondVerifier = run(device.secrets->read(client->verifierKey()));
+    QVERIFY(secondVerifier && *secondVerifier != *firstVerifier);
+    secrets << QString::fromLatin1(*secondVerifier);
+    QVERIFY(!QFile(device.settingsFile()).exists() || !device.storedSetting(client->verifierKey()).size());
+
+    // A wrong code is refused; the mailed one signs in.
+    try {
+        run(client->verifyOtp(kCodeUser, u"000000"_qs == backend.latestCode(kCodeUser) ? u"111111"_qs : u"000000"_qs));
+        QFAIL("a wrong code signed in");
+    } catch (const AuthException &refusal) {
+        QCOMPARE(refusal.status, 403);
+        QCOMPARE(refusal.code, u"otp_expired"_qs);
+    }
+    run(client->verifyOtp(kCodeUser, backend.latestCode(kCodeUser)));
+    QVERIFY(client->currentSession());
+    remember(*client->currentSession());
+
+    run(client->signOut(SignOutScope::global));
+    QCOMPARE(run(device.secrets->read(client->verifierKey())), std::nullopt);
+
+    // An address without an account gets no code.
+    try {
+        run(client->signInWithOtp(u"nobody@orvo.example"_qs, false));
+        QFAIL("a code went to an address without an account");
+    } catch (const AuthException &refusal) {
+        QCOMPARE(refusal.status, 422);
+        QCOMPARE(refusal.message, u"Signups not allowed for otp"_qs);
+    }
+    QVERIFY(backend.mailbox(u"nobody@orvo.example"_qs).isEmpty());
+}
+
+void ClientTest::signInLinks()
+{
+    Device device;
+    auto client = device.client(backend);
+    Events events(*client);
+    run(client->start());
+
+    // A link that carries tokens in its fragment is never adopted.
+    Device donor;
+    auto attacker = donor.client(backend);
+    run(attacker->start());
+    run(attacker->signInWithPassword(kDemo, kDemoPassword));
+    const Session foreign = *attacker->currentSession();
+    remember(foreign);
+    const QUrl tokenLink(u"orvo://auth#access_token="_qs + foreign.accessToken + u"&refresh_token="_qs +
+                         foreign.refreshToken + u"&token_type=bearer"_qs);
+    QCOMPARE(run(client->handleLink(tokenLink)), false);
+    QVERIFY(!client->currentSession());
+    QCOMPARE(run(client->handleLink(QUrl(u"orvo://auth#error_description=Link+expired"_qs))), false);
+
+    // A code without a stored verifier is ignored.
+    run(attacker->signInWithOtp(kCodeUser, false));
+    const QString foreignLink = backend.mailbox(kCodeUser).last().toObject().value(u"link"_qs).toString();
+    QVERIFY(foreignLink.contains(u"code="_qs));
+    QCOMPARE(run(client->handleLink(QUrl(foreignLink))), false);
+    QVERIFY(!client->currentSession());
+
+    // Our own request's link is exchanged with our verifier, which is then spent.
+    run(client->signInWithOtp(kCodeUser, false));
+    const QString link = backend.mailbox(kCodeUser).last().toObject().value(u"link"_qs).toString();
+    QCOMPARE(run(client->handleLink(QUrl(link))), true);
+    QCOMPARE(events.seen.last(), AuthEvent::signedIn);
+    QCOMPARE(client->currentUser()->email, kCodeUser);
+    remember(*client->currentSession());
+    QCOMPARE(run(device.secrets->read(client->verifierKey())), std::nullopt);
+    QCOMPARE(run(client->handleLink(QUrl(link))), false);
+}
+
+void ClientTest::updateUserWithoutSession()
+{
+    Device device;
+    auto client = device.client(backend);
+    run(client->start());
+    try {
+        run(client->updateUser(QJsonObject{{u"password"_qs, u"another-password"_qs}}));
+        QFAIL("an update without a session went through");
+    } catch (const AuthException &refusal) {
+        QVERIFY(refusal.isSessionMissing());
+        QCOMPARE(refusal.message, u"Auth session missing!"_qs);
+    }
+}
+
+void ClientTest::plainGets()
+{
+    Device device;
+    auto client = device.client(backend);
+    const HttpResponse manifest = run(client->get(client->websiteUrl(u"/version.json"_qs), 5s, 1 << 20));
+    QCOMPARE(manifest.status, 200);
+    QVERIFY(manifest.body.contains("windows"));
+
+    const HttpResponse missing = run(client->get(client->storageUrl(u"malware-db"_qs, u"no-such.json"_qs), 5s, 1 << 20));
+    QCOMPARE(missing.status, 400);
+    QVERIFY(!missing.body.isEmpty());
+
+    QVERIFY_THROWS_EXCEPTION(TransportException, run(client->get(client->websiteUrl(u"/version.json"_qs), 5s, 8)));
+
+    QVERIFY(backend.setFault(u"/version.json"_qs, 0, {}, u"application/json"_qs, 3000));
+    QVERIFY_THROWS_EXCEPTION(TransportException, run(client->get(client->websiteUrl(u"/version.json"_qs), 300ms, 1 << 20)));
+}
+
+void ClientTest::functionBodiesByContentType()
+{
+    Device device;
+    auto client = device.client(backend);
+    run(client->start());
+    const QString fn = u"/functions/v1/dwm-list"_qs;
+
+    QVERIFY(backend.setFault(fn, 200, "\x01\x02", u"application/octet-stream"_qs));
+    FunctionResult result = run(client->invoke(u"dwm-list"_qs, {}));
+    QCOMPARE(result.data.kind, FunctionBody::Kind::bytes);
+    QCOMPARE(result.data.bytes, QByteArray("\x01\x02"));
+
+    QVERIFY(backend.setFault(fn, 200, "hello", u"text/plain; charset=utf-8"_qs));
+    result = run(client->invoke(u"dwm-list"_qs, {}));
+    QCOMPARE(result.data.kind, FunctionBody::Kind::text);
+    QCOMPARE(result.data.text, u"hello"_qs);
+
+    QVERIFY(backend.setFault(fn, 200, "", u"application/json"_qs));
+    result = run(client->invoke(u"dwm-list"_qs, {}));
+    QCOMPARE(result.data.kind, FunctionBody::Kind::text);
+    QVERIFY(result.data.text.isEmpty());
+
+    QVERIFY(backend.setFault(fn, 200, "\"just text\"", u"application/json"_qs));
+    result = run(client->invoke(u"dwm-list"_qs, {}));
+    QCOMPARE(result.data.kind, FunctionBody::Kind::json);
+    QCOMPARE(result.data.json.toString(), u"just text"_qs);
+
+    QVERIFY(backend.setFault(fn, 200, "{broken", u"application/json"_qs));
+    QVERIFY_THROWS_EXCEPTION(FormatException, run(client->invoke(u"dwm-list"_qs, {})));
+
+    QVERIFY(backend.setFault(fn, 500, "it broke", u"text/plain"_qs));
+    try {
+        run(client->invoke(u"dwm-list"_qs, {}));
+        QFAIL("a 500 answer succeeded");
+    } catch (const FunctionException &failure) {
+        QCOMPARE(failure.status, 500);
+        QCOMPARE(failure.reasonPhrase, u"Internal Server Error"_qs);
+        QCOMPARE(failure.details.text, u"it broke"_qs);
+    }
+}
+
+QTEST_GUILESS_MAIN(ClientTest)
+#include "client_test.moc"

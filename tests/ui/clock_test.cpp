@@ -83,7 +83,7 @@ private slots:
 
     void sleepResumesOnVirtualTime()
     {
-        TestClock clock;
+        TestClock clock(1'767'225'600'000);
         bool resumed = false;
         auto task = [](bool &flag) -> QCoro::Task<> {
             co_await OrvoClock::sleep(600ms);
@@ -94,6 +94,18 @@ private slots:
         clock.advance(1);
         QVERIFY(resumed);
         QCOMPARE(clock.msecsSinceEpoch(), 1'767'225'600'000 + 600);
+    }
+
+    void timersOutlivingTheTestClockGoOnOnTheSystemClock()
+    {
+        OrvoTimer timer;
+        QSignalSpy spy(&timer, &OrvoTimer::timeout);
+        {
+            TestClock clock;
+            timer.start(20ms);
+        }
+        QVERIFY(timer.isActive());
+        QVERIFY(spy.wait(2000));
     }
 
     void systemClockRunsRealTimers()

@@ -52,7 +52,8 @@ QString AppFixture::screenshot(QWidget *widget, const QString &name)
 {
     const QString dir = QDir(qEnvironmentVariable("ORVO_TEST_BINARY_DIR")).filePath(QStringLiteral("artifacts"));
     QDir().mkpath(dir);
-    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
+    // Offscreen and X11 shots of the same state sit side by side.
+    const QString path = QDir(dir).filePath(name + u'_' + QGuiApplication::platformName() + QStringLiteral(".png"));
     return widget->grab().save(path) ? path : QString();
 }
 

@@ -3,22 +3,27 @@
 #include "app/ui/orvo_timer.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <algorithm>
 
 namespace orvo::ui {
 
-TestClock::TestClock(qint64 epochMs) : epoch(epochMs)
+TestClock::TestClock(std::optional<qint64> epochMs)
+    : epoch(epochMs.value_or(QDateTime::currentMSecsSinceEpoch()))
 {
     OrvoClock::install(this);
 }
 
 TestClock::~TestClock()
 {
-    // Timers still armed here belong to objects that outlive the test clock; stop them so they
-    // never call back into a dead clock.
-    while (!timers.isEmpty()) timers.first().timer->stop();
+    // Timers still armed here belong to objects that outlive the test clock (a service's poll, the
+    // backend client's refresh tick): they go on, restarted on the system clock.
     if (&OrvoClock::instance() == this) OrvoClock::install(nullptr);
+    QList<OrvoTimer *> running;
+    for (const Entry &entry : std::as_const(timers)) running.append(entry.timer);
+    for (OrvoTimer *timer : running) timer->start();
+    timers.clear();
 }
 
 void TestClock::arm(OrvoTimer *timer, int intervalMs)

@@ -5,13 +5,16 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace orvo::ui {
 
 class TestClock final : public OrvoClock
 {
 public:
-    // Installs itself; the destructor puts the system clock back.
-    explicit TestClock(qint64 epochMs = 1'767'225'600'000 /* 2026-01-01 */);
+    // Installs itself; the destructor puts the system clock back. The wall clock starts at the
+    // real time unless `epochMs` is given, so tokens issued by a real server stay plausible.
+    explicit TestClock(std::optional<qint64> epochMs = std::nullopt);
     ~TestClock() override;
 
     qint64 elapsedMs() const override { return now; }

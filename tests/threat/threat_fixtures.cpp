@@ -75,7 +75,9 @@ std::unique_ptr<orvo::backend::BackendClient> makeClient(const DevBackend &backe
     config.settingsFile = dir + QStringLiteral("/settings.ini");
     config.secrets = std::make_shared<orvo::backend::FileSecretStore>(dir + QStringLiteral("/secrets"));
     config.requestTimeout = std::chrono::seconds(10);
-    return std::make_unique<orvo::backend::BackendClient>(config);
+    auto client = std::make_unique<orvo::backend::BackendClient>(config);
+    awaitVoid(client->start());
+    return client;
 }
 
 QString sourceAssetsDir()

@@ -1,0 +1,282 @@
+#include "app/threat/device_scan_service.h"
+#include "app/threat/malware_db.h"
+#include "app/threat/scanner_exception.h"
+#include "app/threat/scanner_service.h"
+
+#include "support/dev_backend.h"
+#include "threat/threat_fixtures.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace orvo::threat;
+using namespace threat_test;
+
+class DeviceScanTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir appData;
+    QTemporaryDir work;
+    DevBackend backend;
+    std::unique_ptr<orvo::backend::BackendClient> client;
+    std::unique_ptr<MalwareDb> db;
+    std::unique_ptr<ScannerService> scanner;
+    std::unique_ptr<DeviceScanService> service;
+
+    void useAssets(const QString &assets)
+    {
+        auto provider = [this]() -> orvo::backend::BackendClient & { return *client; };
+        db = std::make_unique<MalwareDb>(provider);
+        db->setAssetsDir(assets);
+        scanner = std::make_unique<ScannerService>(*db, provider);
+        service = std::make_unique<DeviceScanService>(*db, *scanner);
+    }
+
+    struct Progress
+    {
+        QList<std::pair<int, int>> calls;
+    };
+
+    DeviceScanResult scan(const QString &folder, Progress *progress = nullptr)
+    {
+        return await(service->scanFolder(folder, [progress](int done, int total) {
+            if (progress) progress->calls.append({done, total});
+        }));
+    }
+
+    static QStringList names(const DeviceScanResult &r)
+    {
+        QStringList out;
+        for (const DeviceThreat &t : r.threats) out << t.name + QLatin1Char('=') + t.reason;
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        isolateAppData(appData);
+        QString error;
+        QVERIFY2(backend.start(&error), qPrintable(error));
+        client = makeClient(backend, work.path());
+    }
+
+    void init()
+    {
+        backend.clearFaults();
+        useAssets(sourceAssetsDir());
+    }
+
+    void nameFilter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("no extension") << "report" << true;
+        QTest::newRow("leading dot") << ".profile.exe" << false;
+        QTest::newRow("upper-case extension") << "setup.EXE" << true;
+        QTest::newRow("photo") << "photo.jpg" << false;
+        QTest::newRow("last extension counts") << "invoice.pdf.js" << true;
+        QTest::newRow("trailing dot") << "weird." << false;
+    }
+
+    void nameFilter()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(name), "content");
+        const DeviceScanResult r = scan(dir.path());
+        QTEST(r.scanned == 1, "checked");
+        QCOMPARE(r.skipped, 0);
+    }
+
+    void sizeLimits()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("empty.exe"), {});
+        for (const auto &[name, size] : {std::pair{"limit.bin", DeviceScanService::kMaxFileBytes},
+                                         std::pair{"over.bin", DeviceScanService::kMaxFileBytes + 1}}) {
+            QFile f(dir.filePath(QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(size)); // sparse: cheap to make, read as zeros
+        }
+        const DeviceScanResult r = scan(dir.path());
+        QCOMPARE(r.scanned, 1);
+        QCOMPARE(r.skipped, 2);
+        QVERIFY(r.clean());
+    }
+
+    void linksAreNotFollowed()
+    {
+        QTemporaryDir outside, dir;
+        writeFile(outside.filePath("eicar.com"), eicar());
+        QVERIFY(QFile::link(outside.filePath("eicar.com"), dir.filePath("link.com")));
+        QVERIFY(QFile::link(outside.path(), dir.filePath("linked-folder")));
+        writeFile(dir.filePath("sub/.hidden/inner.exe"), "x");
+        const DeviceScanResult r = scan(dir.path());
+        QCOMPARE(r.scanned, 1); // only the real file inside the hidden sub-folder
+        QVERIFY(r.clean());
+    }
+
+    void capsAtSixThousand()
+    {
+        QTemporaryDir dir;
+        for (int i = 0; i < 7000; ++i) writeFile(dir.filePath(QStringLiteral("f%1.exe").arg(i)), QByteArray::number(i));
+        Progress progress;
+        const DeviceScanResult r = scan(dir.path(), &progress);
+        QCOMPARE(r.scanned, 6000);
+        QCOMPARE(progress.calls.size(), 6000);
+        for (int i = 0; i < progress.calls.size(); ++i) QCOMPARE(progress.calls[i], std::make_pair(i + 1, 6000));
+    }
+
+    void emptyAndMissingFolders()
+    {
+        QTemporaryDir dir;
+        Progress progress;
+        const DeviceScanResult r = scan(dir.path(), &progress);
+        QCOMPARE(r.scanned, 0);
+        QCOMPARE(r.skipped, 0);
+        QVERIFY(r.clean());
+        QVERIFY(progress.calls.isEmpty());
+        try {
+            scan(dir.filePath("nope"));
+            QFAIL("scanned a missing folder");
+        } catch (const ScannerException &e) {
+            QCOMPARE(e.error, QStringLiteral("folder_not_found"));
+            QCOMPARE(e.toString(), QStringLiteral("ScannerException(folder_not_found)"));
+        }
+    }
+
+    void findsEicarNamedByBackend()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("a/eicar.com"), eicar());
+        writeFile(dir.filePath("b/copy-of-eicar.com"), eicar());
+        writeFile(dir.filePath("readme.txt"), "not scanned");
+        writeFile(dir.filePath("tool.exe"), "harmless");
+        Progress progress;
+        const DeviceScanResult r = scan(dir.path(), &progress);
+        QCOMPARE(r.scanned, 3);
+        QCOMPARE(progress.calls.size(), 3);
+        QCOMPARE(r.threats.size(), 1); // two copies, one finding
+        QCOMPARE(r.threats[0].reason, QStringLiteral("EICAR-Test-File"));
+        QVERIFY(r.threats[0].name == "eicar.com" || r.threats[0].name == "copy-of-eicar.com");
+    }
+
+    void unknownToBackendAndFailedConfirmation()
+    {
+        // A filter that also holds a digest the backend does not know.
+        QTemporaryDir assets, dir;
+        writeFile(assets.filePath("malware/bloom_seed.bin"), makeFilter(7, 4096, 1, {kEicarSha256, sha256Hex("flagged")}));
+        useAssets(assets.path());
+        writeFile(dir.filePath("flagged.exe"), "flagged");
+        QCOMPARE(names(scan(dir.path())), QStringList{"flagged.exe=Known malware"});
+        writeFile(dir.filePath("eicar.com"), eicar());
+        QVERIFY(backend.setFault("/functions/v1/scan-file", 500, R"({"error": "down"})"));
+        const DeviceScanResult r = scan(dir.path());
+        QCOMPARE(r.threats.size(), 2);
+        for (const DeviceThreat &t : r.threats) QCOMPARE(t.reason, QStringLiteral("Known malware"));
+    }
+
+    void pathFragmentWithoutDigest()
+    {
+        // A file that cannot be read: a known-bad location is still reported, and nothing is sent.
+        QTemporaryDir dir;
+        const QFileInfo gone(dir.filePath("orvo-known-bad/gone.exe"));
+        const QFileInfo unreadable(dir.filePath("other/gone.exe"));
+        QVERIFY(backend.setFault("/functions/v1/scan-file", 200, R"({"results": [1]})"));
+        awaitVoid(db->ensureLoaded());
+        const DeviceScanResult r = await(service->_hashAndScan({gone, unreadable}, {}, 4));
+        QCOMPARE(names(r), QStringList{"gone.exe=Known-bad location"});
+        QCOMPARE(r.scanned, 2);
+        QCOMPARE(r.skipped, 5);
+        // The fault was not used up: no batch was sent.
+        QVERIFY_THROWS_EXCEPTION(std::exception, await(scanner->scanHashes({kEicarSha256})));
+    }
+
+    void digestsInOrder()
+    {
+        QTemporaryDir dir;
+        QList<QFileInfo> files;
+        QList<std::optional<QString>> expected;
+        for (int i = 0; i < 9; ++i) {
+            const QByteArray content = QByteArray(i * 300000, char('a' + i));
+            writeFile(dir.filePath(QString::number(i)), content);
+            files << QFileInfo(dir.filePath(QString::number(i)));
+            expected << sha256Hex(content);
+        }
+        files << QFileInfo(dir.filePath("missing"));
+        expected << std::nullopt;
+        for (int processors : {1, 3, 16}) {
+            service->setProcessorCount(processors);
+            int calls = 0;
+            QCOMPARE(await(service->_hashFilesParallel(files, [&](int done, int total) {
+                         QCOMPARE(total, 10);
+                         QCOMPARE(done, ++calls);
+                     })),
+                     expected);
+            QCOMPARE(calls, 10);
+        }
+    }
+
+    void workerCount_data()
+    {
+        QTest::addColumn<int>("processors");
+        QTest::addColumn<int>("workers");
+        QTest::newRow("one") << 1 << 2;
+        QTest::newRow("four") << 4 << 4;
+        QTest::newRow("sixteen") << 16 << 8;
+    }
+
+    void workerCount()
+    {
+        QFETCH(int, processors);
+        QTEST(DeviceScanService::_workerCount(processors), "workers");
+    }
+
+    void homeAndDownloads_data()
+    {
+        QTest::addColumn<QStringList>("env"); // HOME, USERPROFILE, USER; "-" means unset
+        QTest::addColumn<QString>("home");
+        QTest::newRow("home") << QStringList{"/h/ann", "-", "-"} << "/h/ann";
+        QTest::newRow("profile when home unset") << QStringList{"-", "C:/Users/ann", "-"} << "C:/Users/ann";
+        QTest::newRow("container cut") << QStringList{"/Users/ann/Library/Containers/x/Data", "-", "-"} << "/Users/ann";
+        QTest::newRow("container at start kept") << QStringList{"/Library/Containers/x", "-", "-"} << "/Library/Containers/x";
+        QTest::newRow("empty home, user") << QStringList{"", "C:/p", "ann"} << "/Users/ann";
+        QTest::newRow("nothing") << QStringList{"-", "-", "-"} << "";
+    }
+
+    void homeAndDownloads()
+    {
+        QFETCH(QStringList, env);
+        const QByteArray keys[] = {"HOME", "USERPROFILE", "USER"};
+        QList<std::optional<QByteArray>> saved;
+        for (int i = 0; i < 3; ++i) {
+            saved << (qEnvironmentVariableIsSet(keys[i]) ? std::optional(qgetenv(keys[i])) : std::nullopt);
+            if (env[i] == "-") qunsetenv(keys[i]);
+            else qputenv(keys[i], env[i].toUtf8());
+        }
+        const auto home = DeviceScanService::_realHome();
+        for (int i = 0; i < 3; ++i) {
+            if (saved[i]) qputenv(keys[i], *saved[i]);
+            else qunsetenv(keys[i]);
+        }
+        QTEST(home.value_or(QString()), "home");
+    }
+
+    void downloadsFolder()
+    {
+        QTemporaryDir home;
+        const QByteArray saved = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        QVERIFY(!DeviceScanService::defaultDownloadsPath());
+        QVERIFY(QDir(home.path()).mkdir("Downloads"));
+        const auto path = DeviceScanService::defaultDownloadsPath();
+        qputenv("HOME", saved);
+        QCOMPARE(path.value_or(QString()), home.path() + QDir::separator() + "Downloads");
+    }
+
+    void cleanupTestCase() { backend.stop(); }
+};
+
+QTEST_GUILESS_MAIN(DeviceScanTest)
+#include "device_scan_test.moc"

@@ -33,6 +33,7 @@ teardown() {
   trap - EXIT INT TERM
   if [ -n "$CPID" ] && kill -0 "$CPID" 2>/dev/null; then
     cx journalctl --no-pager -o short-monotonic > "$STATE/journal.txt" 2>&1
+    cx pkill -KILL -f 'http.server 8080|wireguard-go -f orvosrv'   # not units: systemd would wait for them
     kill -s RTMIN+4 "$CPID"                      # poweroff: stops the tunnel unit and everything else
     for _ in $(seq 1 200); do kill -0 "$UPID" 2>/dev/null || break; sleep 0.05; done
     kill -0 "$CPID" 2>/dev/null && kill -KILL "$CPID"
@@ -41,7 +42,13 @@ teardown() {
   [ -n "$UPID" ] && wait "$UPID" 2>/dev/null
   for pid in $WGSRV_PID $HTTP_PID; do kill -KILL "$pid" 2>/dev/null; done
   if [ -n "$BACKEND_PID" ]; then kill -TERM "$BACKEND_PID" 2>/dev/null; wait "$BACKEND_PID" 2>/dev/null; fi
-  [ -d "$CG" ] && find "$CG" -depth -type d -exec rmdir {} \; 2>/dev/null
+  # Whatever of the machine is still alive goes at once; then its cgroups can be removed.
+  [ -e "$CG/cgroup.kill" ] && echo 1 > "$CG/cgroup.kill" 2>/dev/null
+  for _ in $(seq 1 200); do
+    [ -d "$CG" ] || break
+    find "$CG" -depth -type d -exec rmdir {} \; 2>/dev/null
+    [ -d "$CG" ] && sleep 0.05
+  done
   [ -d "$CG" ] && bad "teardown: cgroup $CG left behind"
   grep -q " $STATE/ct" /proc/self/mountinfo && bad "teardown: a mount of the machine is left on the host"
   cp "$STATE"/journal.txt "$STATE"/backend.log "$RESULTS"/ 2>/dev/null

@@ -292,11 +292,17 @@ LocationsScreen::LocationsScreen(QString selectedCode, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    // A thin bar that sits beside the cards instead of eating into their rounded edge.
+    scroll->setStyleSheet(
+        u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+        "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(255,255,255,0.14); border-radius: 3px; min-height: 32px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"_s);
     _body = new QWidget;
     _body->setAttribute(Qt::WA_TranslucentBackground);
     _bodyLayout = new QVBoxLayout(_body);
-    _bodyLayout->setContentsMargins(0, 4, 0, 24);
+    _bodyLayout->setContentsMargins(0, 4, 10, 24);
     _bodyLayout->setSpacing(0);
     scroll->setWidget(_body);
     columnLayout->addWidget(scroll, 1);

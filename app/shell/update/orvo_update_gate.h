@@ -1,0 +1,22 @@
+#pragma once
+// The full screen that replaces the home screen while an update is required: it offers only the
+// download.
+
+#include "app/shell/update/update_status.h"
+
+#include <QWidget>
+
+namespace orvo::shell {
+
+class OrvoUpdateGate : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 420;
+
+    explicit OrvoUpdateGate(UpdateStatus status, QWidget *parent = nullptr);
+
+    static QString message(const UpdateStatus &status);
+};
+
+} // namespace orvo::shell

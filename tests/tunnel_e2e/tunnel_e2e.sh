@@ -264,7 +264,7 @@ check "first user again: the rule names them" [ "$(rule_user)" = orvoa ]
 # ------------------------------------------------------------------ 6. a hard kill takes the tunnel with it
 MAIN=$(cx systemctl show -p MainPID --value "$UNIT")
 check "hard kill: service running (pid $MAIN)" [ "${MAIN:-0}" != 0 ]
-cx kill -KILL "$MAIN"
+[ "${MAIN:-0}" -gt 1 ] 2>/dev/null && cx kill -KILL "$MAIN"   # never "kill 0": that is our own process group
 check "hard kill: interface, rules, routes and wireguard-go gone" wait_until 10 all_clean
 check "hard kill: stage disconnected" wait_until 5 stage_is A disconnected
 check "hard kill: the endpoint's network still works" pings 192.0.2.1

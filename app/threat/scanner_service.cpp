@@ -146,7 +146,10 @@ QCoro::Task<FileScanResult> ScannerService::scanFile(QString path)
     const DigestOutcome outcome = co_await future;
     if (!outcome.error.empty()) throw FileReadError(outcome.error);
     const QString name = QFileInfo(path).fileName();
-    co_return co_await scanFileHash(outcome.hex, name.isEmpty() ? std::nullopt : std::optional<QString>(name));
+    // Arguments in named variables: GCC 12 mishandles temporaries inside a co_await expression.
+    const std::optional<QString> fileName = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+    FileScanResult result = co_await scanFileHash(outcome.hex, fileName);
+    co_return result;
 }
 
 QCoro::Task<FileScanResult> ScannerService::scanFileHash(QString sha256, std::optional<QString> name)

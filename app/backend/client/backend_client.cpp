@@ -300,7 +300,9 @@ QCoro::Task<QString> BackendClient::_bearerToken()
     if (_refreshing || (_session && _session->expiresWithin(_nowSeconds(), 0) && _nowMs() >= _retryNotBeforeMs))
         co_await refreshSession();
     _checkOpen(self);
-    co_return _session ? _session->accessToken : _config.anonKey;
+    // A named copy: GCC 12 moves out of the lvalues of a conditional in co_return, which emptied the key.
+    QString token = _session ? _session->accessToken : _config.anonKey;
+    co_return token;
 }
 
 QCoro::Task<HttpResponse> BackendClient::get(QUrl url, std::chrono::milliseconds timeout, qint64 maxBytes)

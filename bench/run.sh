@@ -40,7 +40,7 @@ find "$tree" -type f -print0 | xargs -0 cat > /dev/null # warm the page cache
 now() { date +%s.%N; }
 timed() { local t0; t0=$(now); "$@" > /dev/null; awk -v a="$t0" -v b="$(now)" 'BEGIN {printf "%.3f", b - a}'; }
 
-scan_out=$("$bench" scan "$tree" "$top/assets")
+scan_out=$(/usr/bin/time -o "$work/rss" -f '%M' "$bench" scan "$tree" "$top/assets")
 scan_s=$(sed -n 's/^scan_seconds: //p' <<<"$scan_out")
 scanned=$(sed -n 's/^scan_files: //p' <<<"$scan_out")
 openssl_s=$(timed sh -c "find '$tree' -type f -print0 | xargs -0 -P2 -n 64 openssl dgst -sha256")
@@ -51,7 +51,8 @@ lookup_out=$("$bench" lookup)
 rate() { awk -v n="$1" -v s="$2" 'BEGIN {printf "%.1f", n / s}'; }
 printf '%-34s %s\n' "tree_files" "$files ($scanned scanned)" "tree_MiB" "$mib"
 printf '%-34s %s\n' "scanFolder_seconds" "$scan_s" "scanFolder_files_per_s" "$(rate "$scanned" "$scan_s")" \
-  "scanFolder_MiB_per_s" "$(rate "$mib" "$scan_s")"
+  "scanFolder_MiB_per_s" "$(rate "$mib" "$scan_s")" \
+  "scanFolder_peak_RSS_MiB" "$(awk -v k="$(cat "$work/rss")" 'BEGIN {printf "%.1f", k / 1024}')"
 printf '%-34s %s\n' "openssl_dgst_P2_MiB_per_s" "$(rate "$mib" "$openssl_s")" \
   "sha256sum_P2_MiB_per_s" "$(rate "$mib" "$sha256sum_s")"
 sed 's/: /\t/' <<<"$rules_out"$'\n'"$lookup_out" | while IFS=$'\t' read -r k v; do printf '%-34s %s\n' "$k" "$v"; done

@@ -1,10 +1,11 @@
 # One helper per kind of test, so each test file declares itself in one line:
 #   orvo_add_qt_test(NAME scam_rules SOURCES scam_rules_test.cpp LIBS orvo_app_threat)
 #   orvo_add_gtest(NAME tunnel_control SOURCES connect_test.cpp LIBS orvo_tunnel_control)
-# Qt tests run offscreen; every test gets a time limit and a label for its suite.
+# Qt tests run offscreen; every test gets a time limit and a label for its suite. LAUNCHER names a
+# script that the test binary runs under (for example a private D-Bus session).
 
 function(orvo_add_qt_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;LAUNCHER" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT ORVO_TESTS OR NOT ORVO_DESKTOP)
     return()
   endif()
@@ -14,7 +15,7 @@ function(orvo_add_qt_test)
   target_link_libraries(${target} PRIVATE Qt6::Test ${T_LIBS})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   orvo_warnings(${target})
-  add_test(NAME ${T_NAME} COMMAND ${target})
+  add_test(NAME ${T_NAME} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${target}>)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

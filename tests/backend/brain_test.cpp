@@ -114,8 +114,11 @@ void BrainTest::errorLogRows()
     b->logError(u"auth"_qs, u"requestEmailOtp failed"_qs, u"AuthException(422 otp_disabled: Signups not allowed for otp)"_qs);
     b->logError(u"auth"_qs, u"requestEmailOtp failed"_qs);
     QTRY_COMPARE_WITH_TIMEOUT(int(errorRows().size()), before + 2, 5000);
+    // The two logs run side by side, so their rows may land in either order.
     QJsonObject withDetail = errorRows().at(before).toObject();
     QJsonObject without = errorRows().at(before + 1).toObject();
+    if (withDetail.value(u"detail"_qs).toString().isEmpty())
+        std::swap(withDetail, without);
     QVERIFY(withDetail.value(u"user_id"_qs).isNull() || withDetail.value(u"user_id"_qs).isUndefined());
     QCOMPARE(withDetail.value(u"platform"_qs).toString(), u"linux"_qs);
     QCOMPARE(withDetail.value(u"area"_qs).toString(), u"auth"_qs);

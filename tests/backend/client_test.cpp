@@ -65,6 +65,7 @@ private slots:
     void signInLinks();
     void updateUserWithoutSession();
     void plainGets();
+    void closingEndsRequestsInFlight();
     void functionBodiesByContentType();
 
 private:
@@ -430,6 +431,47 @@ void ClientTest::plainGets()
 
     QVERIFY(backend.setFault(u"/version.json"_qs, 0, {}, u"application/json"_qs, 3000));
     QVERIFY_THROWS_EXCEPTION(TransportException, run(client->get(client->websiteUrl(u"/version.json"_qs), 300ms, 1 << 20)));
+}
+
+void ClientTest::closingEndsRequestsInFlight()
+{
+    Device device;
+    auto client = device.client(backend);
+    QVERIFY(backend.setFault(u"/version.json"_qs, 0, {}, u"application/json"_qs, 3000));
+    std::optional<HttpResponse> answer;
+    std::exception_ptr error;
+    bool done = false;
+    backend_test::detail::collect(client->get(client->websiteUrl(u"/version.json"_qs), 10s, 1 << 20), &answer,
+                                  &error, &done);
+    QTest::qWait(100);
+    QVERIFY(!done);
+
+    // The waiting caller learns at once, not on a later turn of the event loop that may never come.
+    client.reset();
+    QVERIFY(done);
+    QVERIFY(!answer);
+    QVERIFY_THROWS_EXCEPTION(TransportException, std::rethrow_exception(error));
+
+    // So does a request that waits for a token refresh still on the wire.
+    client = device.client(backend);
+    run(client->start());
+    run(client->signInWithPassword(kDemo, kDemoPassword));
+    remember(*client->currentSession());
+    QVERIFY(backend.setFault(u"/auth/v1/token"_qs, 0, {}, u"application/json"_qs, 3000));
+    bool refreshDone = false;
+    std::exception_ptr refreshError;
+    backend_test::detail::collectVoid(client->refreshSession(), &refreshError, &refreshDone);
+    std::optional<std::optional<QJsonObject>> row;
+    done = false;
+    backend_test::detail::collect(client->selectMaybeSingle(u"profiles"_qs, u"id"_qs, u"id"_qs,
+                                                            client->currentUser()->id),
+                                  &row, &error, &done);
+    QTest::qWait(100);
+    QVERIFY(!refreshDone && !done);
+    client.reset();
+    QVERIFY(refreshDone);
+    QVERIFY(done);
+    QVERIFY(!row);
 }
 
 void ClientTest::functionBodiesByContentType()

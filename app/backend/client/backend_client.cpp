@@ -6,7 +6,6 @@
 #include "app/ui/orvo_timer.h"
 
 #include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroSignal>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
@@ -134,6 +133,15 @@ BackendClient::~BackendClient()
     const QSet<QNetworkReply *> replies = _inFlight;
     for (QNetworkReply *reply : replies)
         reply->abort();
+    _resumeRefreshWaiters(); // requests that wait for a refresh end too
+}
+
+void BackendClient::_resumeRefreshWaiters()
+{
+    std::vector<std::coroutine_handle<>> waiters;
+    waiters.swap(_refreshWaiters);
+    for (std::coroutine_handle<> waiter : waiters)
+        waiter.resume();
 }
 
 void BackendClient::_checkOpen(const QPointer<BackendClient> &self)
@@ -269,7 +277,9 @@ QCoro::Task<BackendClient::RawReply> BackendClient::_send(QByteArray verb, QUrl 
         });
     }
 
-    co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+    // Awaiting the reply itself resumes on `finished` directly, so an abort from the destructor ends
+    // the exchange at once; the wait helper would resume on a queued event that may never run.
+    co_await reply;
     reply->deleteLater();
     _checkOpen(self);
     _inFlight.remove(reply);
@@ -596,7 +606,7 @@ QCoro::Task<> BackendClient::refreshSession()
 {
     QPointer<BackendClient> self(this);
     if (_refreshing) {
-        co_await qCoro(this, &BackendClient::refreshFinished, _config.requestTimeout * 2);
+        co_await RefreshEnded{this};
         co_return;
     }
     _refreshing = true;
@@ -611,7 +621,7 @@ QCoro::Task<> BackendClient::refreshSession()
     if (!self || self->_closing)
         co_return;
     _refreshing = false;
-    emit refreshFinished();
+    _resumeRefreshWaiters();
 }
 
 QCoro::Task<> BackendClient::_refreshOnce()

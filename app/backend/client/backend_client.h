@@ -14,9 +14,11 @@
 #include <QtCore/QUrl>
 #include <QtNetwork/QSslConfiguration>
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 class QSettings;
@@ -113,7 +115,6 @@ public:
 
 Q_SIGNALS:
     void authStateChanged(const orvo::backend::AuthState &state);
-    void refreshFinished();
 
 private:
     struct RawReply {
@@ -135,6 +136,15 @@ private:
     QCoro::Task<RawReply> _restRequest(QByteArray verb, QString table, QString query, QByteArray body);
     QCoro::Task<> _adoptSessionAnswer(RawReply reply, AuthEvent event);
     QCoro::Task<> _refreshOnce();
+    // Suspends until the refresh that runs has ended (or the client closes). Resumed directly, never
+    // through a queued event, so that closing the client ends every waiter at once.
+    struct RefreshEnded {
+        BackendClient *client;
+        bool await_ready() const noexcept { return !client->_refreshing; }
+        void await_suspend(std::coroutine_handle<> waiter) { client->_refreshWaiters.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
+    void _resumeRefreshWaiters();
     void _onTick();
     void _scheduleRetry();
     QCoro::Task<> _storeSession(Session session);
@@ -158,6 +168,7 @@ private:
     ui::OrvoTimer *_tick = nullptr;
     ui::OrvoTimer *_retry = nullptr;
     bool _refreshing = false;
+    std::vector<std::coroutine_handle<>> _refreshWaiters;
     int _failedRefreshes = 0;
     qint64 _retryNotBeforeMs = 0;
     bool _closing = false;

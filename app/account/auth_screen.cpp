@@ -127,6 +127,15 @@ QScrollArea *scrollable(QWidget *column, QWidget *parent)
     return scroll;
 }
 
+ui::OrvoButton *button(const QString &text, const char *name, ui::OrvoButton::Style style, QWidget *parent)
+{
+    auto *made = new ui::OrvoButton(text, style, parent);
+    made->setObjectName(QString::fromLatin1(name));
+    if (style == ui::OrvoButton::Style::filled)
+        made->setFixedHeight(54);
+    return made;
+}
+
 } // namespace
 
 bool AuthScreen::_looksLikeEmail(const QString &input)
@@ -217,8 +226,7 @@ QWidget *AuthScreen::_buildIntro()
     signInRow->setSpacing(0);
     signInRow->addStretch(1);
     signInRow->addWidget(makeLabel(QStringLiteral("Have an account? "), theme.font(15), theme.muted.lighter(130), intro));
-    _signInLink = new ui::OrvoButton(QStringLiteral("Sign In"), ui::OrvoButton::Style::text, intro);
-    _signInLink->setObjectName(QStringLiteral("goToSignInButton"));
+    _signInLink = button(QStringLiteral("Sign In"), "goToSignInButton", ui::OrvoButton::Style::text, intro);
     _signInLink->setTextPx(15);
     connect(_signInLink, &ui::OrvoButton::clicked, this, &AuthScreen::_goToSignIn);
     signInRow->addWidget(_signInLink);
@@ -228,12 +236,22 @@ QWidget *AuthScreen::_buildIntro()
     auto *disclosure = makeLabel(kDisclosure, theme.font(12), theme.muted, intro, Qt::AlignHCenter);
     disclosure->setObjectName(QStringLiteral("disclosure"));
     column->addWidget(disclosure);
-    _privacyLink = new ui::OrvoButton(QStringLiteral("Privacy Policy"), ui::OrvoButton::Style::text, intro);
-    _privacyLink->setObjectName(QStringLiteral("privacyButton"));
+    _privacyLink = button(QStringLiteral("Privacy Policy"), "privacyButton", ui::OrvoButton::Style::text, intro);
     _privacyLink->setTextPx(12);
     connect(_privacyLink, &ui::OrvoButton::clicked, this, &AuthScreen::_openPrivacy);
     column->addWidget(_privacyLink, 0, Qt::AlignHCenter);
     return intro;
+}
+
+void AuthScreen::_addFeedback(QWidget *form, QVBoxLayout *column)
+{
+    auto *hint = new _BusyHint(form);
+    _busyHints.append(hint);
+    column->addWidget(hint);
+    auto *banner = new _ErrorBanner(form);
+    _banners.append(banner);
+    column->addWidget(banner);
+    column->addSpacing(4);
 }
 
 QWidget *AuthScreen::_buildEmail()
@@ -267,27 +285,16 @@ QWidget *AuthScreen::_buildEmail()
     connect(_passwordField, &ui::OrvoTextField::returnPressed, this, [this] { _signInWithPassword(); });
     column->addWidget(_passwordField);
 
-    auto *hint = new _BusyHint(form);
-    _busyHints.append(hint);
-    column->addWidget(hint);
-    auto *banner = new _ErrorBanner(form);
-    _banners.append(banner);
-    column->addWidget(banner);
-
-    column->addSpacing(4);
-    _signInButton = new ui::OrvoButton(QStringLiteral("Sign in"), ui::OrvoButton::Style::filled, form);
-    _signInButton->setObjectName(QStringLiteral("signInButton"));
-    _signInButton->setFixedHeight(54);
+    _addFeedback(form, column);
+    _signInButton = button(QStringLiteral("Sign in"), "signInButton", ui::OrvoButton::Style::filled, form);
     connect(_signInButton, &ui::OrvoButton::clicked, this, [this] { _signInWithPassword(); });
     column->addWidget(_signInButton);
 
-    _codeButton = new ui::OrvoButton(QStringLiteral("Email me a 6-digit code instead"), ui::OrvoButton::Style::text, form);
-    _codeButton->setObjectName(QStringLiteral("codeButton"));
+    _codeButton = button(QStringLiteral("Email me a 6-digit code instead"), "codeButton", ui::OrvoButton::Style::text, form);
     connect(_codeButton, &ui::OrvoButton::clicked, this, [this] { _sendCode(); });
     column->addWidget(_codeButton, 0, Qt::AlignHCenter);
 
-    _backButton = new ui::OrvoButton(QStringLiteral("Back"), ui::OrvoButton::Style::text, form);
-    _backButton->setObjectName(QStringLiteral("backButton"));
+    _backButton = button(QStringLiteral("Back"), "backButton", ui::OrvoButton::Style::text, form);
     _backButton->setAccent(theme.muted.lighter(130));
     connect(_backButton, &ui::OrvoButton::clicked, this, &AuthScreen::_backToIntro);
     column->addWidget(_backButton, 0, Qt::AlignHCenter);
@@ -326,27 +333,17 @@ QWidget *AuthScreen::_buildCode()
     });
     column->addWidget(_codeField);
 
-    auto *hint = new _BusyHint(form);
-    _busyHints.append(hint);
-    column->addWidget(hint);
-    auto *banner = new _ErrorBanner(form);
-    _banners.append(banner);
-    column->addWidget(banner);
-
-    column->addSpacing(4);
-    _verifyButton = new ui::OrvoButton(QStringLiteral("Verify & continue"), ui::OrvoButton::Style::filled, form);
-    _verifyButton->setObjectName(QStringLiteral("verifyButton"));
-    _verifyButton->setFixedHeight(54);
+    _addFeedback(form, column);
+    _verifyButton = button(QStringLiteral("Verify & continue"), "verifyButton", ui::OrvoButton::Style::filled, form);
     connect(_verifyButton, &ui::OrvoButton::clicked, this, [this] { _verify(); });
     column->addWidget(_verifyButton);
 
-    _resendButton = new ui::OrvoButton(QStringLiteral("Resend code"), ui::OrvoButton::Style::text, form);
-    _resendButton->setObjectName(QStringLiteral("resendButton"));
+    _resendButton = button(QStringLiteral("Resend code"), "resendButton", ui::OrvoButton::Style::text, form);
     connect(_resendButton, &ui::OrvoButton::clicked, this, [this] { _sendCode(); });
     column->addWidget(_resendButton, 0, Qt::AlignHCenter);
 
-    _changeEmailButton = new ui::OrvoButton(QStringLiteral("Use a different email"), ui::OrvoButton::Style::text, form);
-    _changeEmailButton->setObjectName(QStringLiteral("changeEmailButton"));
+    _changeEmailButton =
+        button(QStringLiteral("Use a different email"), "changeEmailButton", ui::OrvoButton::Style::text, form);
     _changeEmailButton->setAccent(theme.muted.lighter(130));
     connect(_changeEmailButton, &ui::OrvoButton::clicked, this, &AuthScreen::_changeEmail);
     column->addWidget(_changeEmailButton, 0, Qt::AlignHCenter);

@@ -12,6 +12,7 @@
 
 class QLabel;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace orvo::ui {
 class OrvoButton;
@@ -74,6 +75,8 @@ private:
     QWidget *_buildIntro();
     QWidget *_buildEmail();
     QWidget *_buildCode();
+    // The busy hint and the error banner under a step's fields.
+    void _addFeedback(QWidget *form, QVBoxLayout *column);
     void _openPrivacy();
     void _setStep(_Step step);
     void _setBusy(bool busy);

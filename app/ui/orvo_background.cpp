@@ -2,28 +2,14 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QVBoxLayout>
 
 namespace orvo::ui {
 
 OrvoBackground::OrvoBackground(QWidget *child, std::optional<QColor> tint, int tintHeight, QWidget *parent)
-    : QWidget(parent), tintColor(tint), band(tintHeight)
+    : OrvoSingleChild(0, parent), tintColor(tint), band(tintHeight)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     if (child) setChild(child);
-}
-
-void OrvoBackground::setChild(QWidget *child)
-{
-    if (content == child) return;
-    if (content) {
-        layout()->removeWidget(content);
-        content->deleteLater();
-    }
-    content = child;
-    if (child) layout()->addWidget(child);
 }
 
 void OrvoBackground::paintEvent(QPaintEvent *)

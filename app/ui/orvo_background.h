@@ -3,21 +3,19 @@
 // top that fades out over `tintHeight`. The child sits over both.
 
 #include <QColor>
-#include <QWidget>
+#include "app/ui/orvo_single_child.h"
 
 #include <optional>
 
 namespace orvo::ui {
 
-class OrvoBackground : public QWidget
+class OrvoBackground : public OrvoSingleChild
 {
     Q_OBJECT
 public:
     explicit OrvoBackground(QWidget *child = nullptr, std::optional<QColor> tint = std::nullopt,
                             int tintHeight = 260, QWidget *parent = nullptr);
 
-    void setChild(QWidget *child);
-    QWidget *child() const { return content; }
     std::optional<QColor> tint() const { return tintColor; }
     int tintHeight() const { return band; }
 
@@ -25,7 +23,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QWidget *content = nullptr;
     std::optional<QColor> tintColor;
     int band;
 };

@@ -3,27 +3,13 @@
 #include "app/ui/orvo_theme.h"
 
 #include <QPainter>
-#include <QVBoxLayout>
 
 namespace orvo::ui {
 
 OrvoGlass::OrvoGlass(QWidget *child, int padding, qreal radius, QWidget *parent)
-    : QWidget(parent), inner(padding), corner(radius)
+    : OrvoSingleChild(padding, parent), inner(padding), corner(radius)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(padding, padding, padding, padding);
     if (child) setChild(child);
-}
-
-void OrvoGlass::setChild(QWidget *child)
-{
-    if (content == child) return;
-    if (content) {
-        layout()->removeWidget(content);
-        content->deleteLater();
-    }
-    content = child;
-    if (child) layout()->addWidget(child);
 }
 
 void OrvoGlass::paintEvent(QPaintEvent *)

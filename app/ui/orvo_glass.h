@@ -1,18 +1,16 @@
 #pragma once
 // The rounded card panel: card fill, hairline border, the given padding and corner radius.
 
-#include <QWidget>
+#include "app/ui/orvo_single_child.h"
 
 namespace orvo::ui {
 
-class OrvoGlass : public QWidget
+class OrvoGlass : public OrvoSingleChild
 {
     Q_OBJECT
 public:
     explicit OrvoGlass(QWidget *child = nullptr, int padding = 16, qreal radius = 20, QWidget *parent = nullptr);
 
-    void setChild(QWidget *child);
-    QWidget *child() const { return content; }
     int padding() const { return inner; }
     qreal radius() const { return corner; }
 
@@ -20,7 +18,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QWidget *content = nullptr;
     int inner;
     qreal corner;
 };

@@ -1,108 +1,28 @@
 // The sign-in screen driven as a person would, against the dev backend behind Brain.
 
-#include "shell/support/app_fixture.h"
-#include "app/account/auth_screen.h"
-#include "app/account/error_banner.h"
+#include "account/support/auth_screen_harness.h"
 #include "app/account/onboard_pager.h"
 #include "app/account/onboard_pane.h"
-#include "app/backend/brain.h"
 #include "app/backend/client/backend_errors.h"
-#include "app/ui/orvo_button.h"
 #include "app/ui/orvo_text_field.h"
 #include "ui/support/test_clock.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QtTest>
-
-#include <memory>
 
 using namespace orvo;
+using namespace account_test;
 using account::AuthScreen;
 using shell::HapticKind;
 
-namespace {
-
-const QString kPassword = QStringLiteral("  correct horse  ");
-
-template <typename T> T *child(QWidget *root, const char *name)
-{
-    T *found = root->findChild<T *>(QString::fromLatin1(name));
-    if (!found) qFatal("no child %s", name);
-    return found;
-}
-
-QCoro::Task<> signOutNow()
-{
-    co_await backend::Brain::instance().signOut();
-}
-
-} // namespace
-
-class AuthScreenTest : public QObject
+class AuthScreenTest : public AuthScreenHarness
 {
     Q_OBJECT
-private:
-    shell::AppFixture app;
-    std::unique_ptr<AuthScreen> screen;
-    QString member;
-
-    QLineEdit *emailInput() { return child<QLineEdit>(screen.get(), "emailInput"); }
-    QLineEdit *passwordInput() { return child<QLineEdit>(screen.get(), "passwordInput"); }
-    QLineEdit *codeInput() { return child<QLineEdit>(screen.get(), "codeInput"); }
-    ui::OrvoButton *button(const char *name) { return child<ui::OrvoButton>(screen.get(), name); }
-    QString visibleBanner()
-    {
-        for (auto *banner : screen->findChildren<account::_ErrorBanner *>()) {
-            if (banner->isVisible()) return banner->message();
-        }
-        return {};
-    }
-    void click(const char *name)
-    {
-        ui::OrvoButton *target = button(name);
-        QVERIFY2(target->isVisible() && target->isEnabled(), name);
-        QTest::mouseClick(target, Qt::LeftButton);
-    }
-    void openEmailStep()
-    {
-        click("goToSignInButton");
-        QCOMPARE(screen->step(), AuthScreen::_Step::email);
-    }
-    void typeEmail(const QString &email)
-    {
-        emailInput()->setFocus();
-        emailInput()->clear();
-        QTest::keyClicks(emailInput(), email);
-    }
-
 private slots:
-    void initTestCase()
-    {
-        QString error;
-        // Resends run on virtual time; the stand-in's own send interval would refuse them.
-        app.backend().setExtraArguments({u"--email-code-interval"_qs, u"0"_qs});
-        QVERIFY2(app.start(&error), qPrintable(error));
-        member = QStringLiteral("member@orvo.test");
-        QVERIFY(!app.backend().addUser(member, kPassword).isEmpty());
-    }
-
-    void init()
-    {
-        if (backend::Brain::instance().currentSession()) QCoro::waitFor(signOutNow());
-        app.platform().haptics.clear();
-        app.platform().launched.clear();
-        app.backend().clearFaults();
-        screen = std::make_unique<AuthScreen>();
-        screen->resize(420, 760);
-        screen->show();
-        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
-    }
-
+    void initTestCase() { startApp(); }
+    void init() { openScreen(); }
     void cleanup() { screen.reset(); }
-
     void cleanupTestCase() { app.stop(); }
 
     void looksLikeEmail_data()

@@ -53,6 +53,7 @@ int AppStartup::start(const QString &assetsDir, const QStringList &arguments,
 {
     // Step 1: every platform service is in place before the backend starts. It lives as long as
     // the process, like the services that use it.
+    Platform::identifyApplication();
     if (!Platform::isInstalled()) Platform::install(new DesktopPlatform(arguments));
 
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

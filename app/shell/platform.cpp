@@ -1,5 +1,6 @@
 #include "app/shell/platform.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 namespace orvo::shell {
@@ -24,6 +25,14 @@ Platform &Platform::instance()
 bool Platform::isInstalled()
 {
     return installed != nullptr;
+}
+
+void Platform::identifyApplication()
+{
+    if (!QCoreApplication::organizationName().isEmpty()) return;
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvo"));
+    // Fixed rather than taken from the executable's file name, so a renamed copy finds its settings.
+    QCoreApplication::setApplicationName(QStringLiteral("orvo_vpn"));
 }
 
 void Platform::install(Platform *platform)

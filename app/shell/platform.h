@@ -35,6 +35,9 @@ public:
     static bool isInstalled();
     // Installs `platform` (not owned); nullptr removes it.
     static void install(Platform *platform);
+    // Names the application for the preferences store and the per-user data folders, which
+    // cannot be read or written without an organisation name. A name set already is kept.
+    static void identifyApplication();
 
     // Opens a web page or a mail link outside the app; false when nothing could open it.
     virtual QCoro::Task<bool> launchUrl(const QUrl &url) = 0;

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace orvo;
@@ -103,6 +105,10 @@ private slots:
     void aHeldSessionShowsHomeWithoutPassingThroughSignIn()
     {
         QCoro::waitFor(signIn(member, password));
+        // Kept in the preferences store, where the next start of the app finds it.
+        QSettings preferences;
+        QCOMPARE(preferences.status(), QSettings::NoError);
+        QVERIFY(preferences.value(backend::Brain::instance().client().sessionKey()).toString().contains(member));
         shell::AuthGate gate;
         QCOMPARE(gate.shownKey(), u"home"_qs);
         QSignalSpy switched(gate.fade(), &ui::OrvoCrossFade::switched);
@@ -152,6 +158,29 @@ private slots:
         QFETCH(QString, link);
         const std::optional<QUrl> found = shell::DesktopPlatform::linkFromArguments(arguments);
         QCOMPARE(found ? found->toString() : QString(), link);
+    }
+
+    void startsOnAFreshHome()
+    {
+        const QString exe = qEnvironmentVariable("ORVO_TEST_BINARY_DIR") + u"/orvo_vpn"_qs;
+        if (!QFileInfo::exists(exe)) QSKIP("orvo_vpn is not built in this tree");
+        QTemporaryDir home;
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // No preferences file and no folders yet, as after installing: start-up must still succeed.
+        for (const QString &name : {u"HOME"_qs, u"XDG_CONFIG_HOME"_qs, u"XDG_DATA_HOME"_qs})
+            env.insert(name, name == u"HOME"_qs ? home.path() : home.filePath(name));
+        env.remove(u"DBUS_SESSION_BUS_ADDRESS"_qs);
+        env.insert(u"ORVO_BACKEND_URL"_qs, app.backend().baseUrl().toString());
+        env.insert(u"ORVO_WEBSITE_URL"_qs, app.backend().baseUrl().toString());
+        env.insert(u"ORVO_ANON_KEY"_qs, app.backend().anonKey());
+        env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+        process.setProcessEnvironment(env);
+        process.start(exe, {});
+        QVERIFY(process.waitForStarted());
+        QVERIFY2(!process.waitForFinished(4000), qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
+        process.terminate();
+        QVERIFY(process.waitForFinished(10'000));
     }
 
     void failedStartUpExitsWithTheReason()

@@ -23,6 +23,7 @@ bool AppFixture::start(QString *error)
     qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     QStandardPaths::setTestModeEnabled(true);
+    Platform::identifyApplication();
 
     if (!dev.start(error)) return false;
     dev.exportEnvironment();

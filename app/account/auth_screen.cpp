@@ -225,7 +225,8 @@ QWidget *AuthScreen::_buildIntro()
     auto *signInRow = new QHBoxLayout;
     signInRow->setSpacing(0);
     signInRow->addStretch(1);
-    signInRow->addWidget(makeLabel(QStringLiteral("Have an account? "), theme.font(15), theme.muted.lighter(130), intro));
+    signInRow->addWidget(makeLabel(QStringLiteral("Have an account? "), theme.font(15), theme.muted.lighter(130), intro,
+                                         Qt::AlignLeft | Qt::AlignVCenter));
     _signInLink = button(QStringLiteral("Sign In"), "goToSignInButton", ui::OrvoButton::Style::text, intro);
     _signInLink->setTextPx(15);
     connect(_signInLink, &ui::OrvoButton::clicked, this, &AuthScreen::_goToSignIn);

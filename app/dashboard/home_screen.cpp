@@ -47,6 +47,7 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent)
     column->addWidget(signOut);
 
     auto *card = new ui::OrvoGlass(content, 24, 20);
+    card->setMinimumWidth(340);
     card->setMaximumWidth(420);
     auto *centre = new QVBoxLayout;
     centre->addStretch(1);

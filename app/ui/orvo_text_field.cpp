@@ -4,12 +4,37 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace orvo::ui {
 
+namespace {
+
+// QLineEdit hides its placeholder while a centred field has focus, which leaves the code field an
+// empty box just when the user is about to type; this one keeps the hint until there is text.
+class HintedLineEdit : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLineEdit::paintEvent(event);
+        if (!text().isEmpty() || !hasFocus() || !(alignment() & Qt::AlignHCenter) || placeholderText().isEmpty())
+            return;
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(rect(), Qt::AlignCenter, placeholderText());
+    }
+};
+
+} // namespace
+
 OrvoTextField::OrvoTextField(const QString &hint, QWidget *parent)
-    : QWidget(parent), edit(new QLineEdit(this)), errorLabel(new QLabel(this))
+    : QWidget(parent), edit(new HintedLineEdit(this)), errorLabel(new QLabel(this))
 {
     const OrvoTheme &theme = orvoTheme();
     auto *layout = new QVBoxLayout(this);

@@ -2,9 +2,9 @@
 // The dark page background: a near-black to black gradient, with an optional tinted band at the
 // top that fades out over `tintHeight`. The child sits over both.
 
-#include <QColor>
 #include "app/ui/orvo_single_child.h"
 
+#include <QColor>
 #include <optional>
 
 namespace orvo::ui {

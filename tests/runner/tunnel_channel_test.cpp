@@ -3,13 +3,12 @@
 #include "engine/core/loop_messenger.h"
 #include "engine/core/method_channel.h"
 #include "runner/tunnel_channel.h"
+#include "tests/support/task_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -26,47 +25,6 @@ namespace {
 
 const std::string kUser = "S-1-5-21-1004336348-1177238915-682003330-1001";
 
-// The platform thread's loop: tasks posted from any thread, run only by the thread that turns it.
-class PlatformLoop
-{
-public:
-    LoopMessenger::Post post()
-    {
-        return [this](std::function<void()> task) {
-            {
-                std::lock_guard lock(mutex);
-                tasks.push_back(std::move(task));
-            }
-            wake.notify_all();
-        };
-    }
-
-    // Runs tasks until `done` holds; false when it does not within the (real) time limit.
-    bool runUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(10))
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            if (done()) return true;
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            std::function<void()> task;
-            {
-                std::unique_lock lock(mutex);
-                if (!wake.wait_for(lock, std::chrono::milliseconds(5), [this] { return !tasks.empty(); })) continue;
-                task = std::move(tasks.front());
-                tasks.pop_front();
-            }
-            task();
-        }
-    }
-
-    void runPending() { runUntil([this] { std::lock_guard lock(mutex); return tasks.empty(); }); }
-
-private:
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> tasks;
-};
-
 struct Reply
 {
     MethodReply reply;
@@ -78,7 +36,7 @@ class TunnelChannelTest : public ::testing::Test
 protected:
     std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
     std::shared_ptr<FakeServicePort> port = std::make_shared<FakeServicePort>(machine, kUser);
-    PlatformLoop loop;
+    test_support::TaskLoop loop;
     LoopMessenger messenger{loop.post()};
     MethodChannel app{messenger, runner::kTunnelChannelName};
     std::thread::id platformThread = std::this_thread::get_id();

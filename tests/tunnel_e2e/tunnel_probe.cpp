@@ -10,13 +10,11 @@
 #include "engine/core/method_channel.h"
 #include "runner/tunnel_channel.h"
 #include "runner/tunnel_control/linux/linux_service_port.h"
+#include "tests/support/task_loop.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -32,45 +30,6 @@ public:
 
 private:
     std::string program;
-};
-
-class Loop
-{
-public:
-    LoopMessenger::Post post()
-    {
-        return [this](std::function<void()> task) {
-            {
-                std::lock_guard lock(mutex);
-                tasks.push_back(std::move(task));
-            }
-            wake.notify_all();
-        };
-    }
-
-    bool runUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::function<void()> task;
-            {
-                std::unique_lock lock(mutex);
-                if (!wake.wait_for(lock, std::chrono::milliseconds(5), [this] { return !tasks.empty(); }))
-                    continue;
-                task = std::move(tasks.front());
-                tasks.pop_front();
-            }
-            task();
-        }
-        return true;
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> tasks;
 };
 
 long long msSince(std::chrono::steady_clock::time_point start)
@@ -108,7 +67,7 @@ int main(int argc, char **argv)
         return usage();
     }
 
-    Loop loop;
+    test_support::TaskLoop loop;
     LoopMessenger messenger(loop.post());
     auto port = std::make_shared<ProbePort>(program);
     auto channel = runner::RegisterTunnelChannel(messenger, port, [&loop](std::unique_ptr<runner::TunnelCompletion> &c) {

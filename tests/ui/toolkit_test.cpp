@@ -1,5 +1,5 @@
 // The toolkit pieces screens rely on: awaiting pages and modals, notices and tooltips on the
-// clock seam, the cross-fade, busy buttons.
+// clock seam, the cross-fade, busy buttons, the code field's hint.
 
 #include "app/ui/orvo_animation.h"
 #include "app/ui/orvo_bottom_sheet.h"
@@ -10,6 +10,7 @@
 #include "app/ui/orvo_notice.h"
 #include "app/ui/orvo_switch.h"
 #include "app/ui/orvo_tab_pages.h"
+#include "app/ui/orvo_text_field.h"
 #include "app/ui/orvo_theme.h"
 #include "app/ui/orvo_tooltip.h"
 #include "ui/support/test_clock.h"
@@ -248,6 +249,23 @@ private slots:
         QVERIFY(toggle.isChecked());
         toggle.setCheckedImmediately(false);
         QVERIFY(!toggle.isChecked());
+    }
+
+    void codeFieldKeepsItsHintWhileFocused()
+    {
+        QApplication::setCursorFlashTime(0); // a steady cursor, so two grabs differ only by the hint
+        OrvoTextField field(u"••••••"_qs);
+        field.setCodeStyle(6);
+        field.resize(320, 80);
+        field.show();
+        field.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&field));
+        field.input()->setFocus();
+        QTRY_VERIFY(field.input()->hasFocus());
+
+        const QImage hinted = field.input()->grab().toImage();
+        field.input()->setPlaceholderText({});
+        QVERIFY(field.input()->grab().toImage() != hinted);
     }
 
     void curveAndGlowFollowTheTheme()

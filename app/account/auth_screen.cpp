@@ -6,7 +6,7 @@
 #include "app/account/onboard_pane.h"
 #include "app/backend/brain.h"
 #include "app/backend/client/backend_errors.h"
-#include "app/shell/platform.h"
+#include "app/platform/platform.h"
 #include "app/ui/orvo_assets.h"
 #include "app/ui/orvo_background.h"
 #include "app/ui/orvo_button.h"
@@ -30,8 +30,8 @@
 namespace orvo::account {
 
 using namespace std::chrono_literals;
-using shell::HapticKind;
-using shell::Platform;
+using platform::HapticKind;
+using platform::Platform;
 
 const QString AuthScreen::kInvalidEmail = QStringLiteral("Enter a valid email address.");
 const QString AuthScreen::kEnterPassword = QStringLiteral("Enter your password.");

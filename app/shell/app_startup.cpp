@@ -1,7 +1,7 @@
 #include "app/shell/app_startup.h"
 
 #include "app/backend/brain.h"
-#include "app/shell/desktop_platform.h"
+#include "app/platform/desktop_platform.h"
 #include "app/shell/rara_dad_app.h"
 #include "app/ui/orvo_theme.h"
 #include "app/vpn/settings_store.h"
@@ -13,6 +13,9 @@
 #include <exception>
 
 namespace orvo::shell {
+
+using platform::DesktopPlatform;
+using platform::Platform;
 
 namespace {
 

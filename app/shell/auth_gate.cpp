@@ -3,13 +3,15 @@
 #include "app/account/auth_screen.h"
 #include "app/backend/brain.h"
 #include "app/dashboard/home_screen.h"
-#include "app/shell/platform.h"
+#include "app/platform/platform.h"
 #include "app/threat/shared_scan.h"
 #include "app/ui/orvo_cross_fade.h"
 
 #include <QVBoxLayout>
 
 namespace orvo::shell {
+
+using platform::Platform;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/vpn/locations_screen.h"
 
-#include "app/shell/platform.h"
+#include "app/platform/platform.h"
 #include "app/ui/orvo_background.h"
 #include "app/ui/orvo_glass.h"
 #include "app/ui/orvo_icon.h"
@@ -391,8 +391,8 @@ void LocationsScreen::_rebuild()
             auto *row = new LocationRow(country, country.code == selectedCode, comingSoon, rows);
             if (!comingSoon)
                 connect(row, &QAbstractButton::clicked, this, [this, country] {
-                    if (orvo::shell::Platform::isInstalled())
-                        orvo::shell::Platform::instance().haptic(orvo::shell::HapticKind::selectionClick);
+                    if (orvo::platform::Platform::isInstalled())
+                        orvo::platform::Platform::instance().haptic(orvo::platform::HapticKind::selectionClick);
                     _close(country);
                 });
             rowsLayout->addWidget(row);

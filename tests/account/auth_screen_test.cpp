@@ -14,7 +14,7 @@
 using namespace orvo;
 using namespace account_test;
 using account::AuthScreen;
-using shell::HapticKind;
+using platform::HapticKind;
 
 class AuthScreenTest : public AuthScreenHarness
 {

@@ -5,7 +5,7 @@
 #include "app/backend/brain.h"
 #include "app/dashboard/home_screen.h"
 #include "app/shell/auth_gate.h"
-#include "app/shell/desktop_platform.h"
+#include "app/platform/desktop_platform.h"
 #include "app/ui/orvo_button.h"
 #include "app/ui/orvo_cross_fade.h"
 #include "shell/support/app_fixture.h"
@@ -156,7 +156,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, link);
-        const std::optional<QUrl> found = shell::DesktopPlatform::linkFromArguments(arguments);
+        const std::optional<QUrl> found = platform::DesktopPlatform::linkFromArguments(arguments);
         QCOMPARE(found ? found->toString() : QString(), link);
     }
 

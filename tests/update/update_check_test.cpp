@@ -1,8 +1,8 @@
 // The update check against the dev backend's web site, and its verdict over a table of manifests.
 
 #include "app/backend/brain.h"
-#include "app/shell/update/update_service.h"
-#include "shell/support/recording_platform.h"
+#include "app/update/update_service.h"
+#include "platform/support/recording_platform.h"
 #include "support/dev_backend.h"
 #include "vpn/task_runner.h"
 
@@ -12,11 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace orvo::shell;
+using namespace orvo::update;
+using namespace orvo::platform;
 using namespace orvo::vpn::test;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(orvo::shell::UpdateKind)
+Q_DECLARE_METATYPE(orvo::update::UpdateKind)
 
 namespace {
 const QString kDefault = u"https://orvo.example/#download"_s;

@@ -1,10 +1,10 @@
 // The update banner, gate and dialog, driven by clicks.
 
-#include "app/shell/update/orvo_update_banner.h"
-#include "app/shell/update/orvo_update_gate.h"
-#include "app/shell/update/update_available_dialog.h"
+#include "app/update/orvo_update_banner.h"
+#include "app/update/orvo_update_gate.h"
+#include "app/update/update_available_dialog.h"
 #include "app/ui/orvo_theme.h"
-#include "shell/support/recording_platform.h"
+#include "platform/support/recording_platform.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,7 +12,8 @@
 #include <QLabel>
 #include <QTest>
 
-using namespace orvo::shell;
+using namespace orvo::update;
+using namespace orvo::platform;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::optional<QString>)

@@ -3,7 +3,7 @@
 #include "app/ui/orvo_navigator.h"
 #include "app/ui/orvo_theme.h"
 #include "app/vpn/locations_screen.h"
-#include "shell/support/recording_platform.h"
+#include "platform/support/recording_platform.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,7 +23,7 @@ class VpnLocationsTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<orvo::shell::RecordingPlatform> platform;
+    std::unique_ptr<orvo::platform::RecordingPlatform> platform;
 
     static void flush()
     {
@@ -71,7 +71,7 @@ private slots:
         orvo::ui::applyOrvoTheme(*qApp);
     }
 
-    void init() { platform = std::make_unique<orvo::shell::RecordingPlatform>(); }
+    void init() { platform = std::make_unique<orvo::platform::RecordingPlatform>(); }
     void cleanup() { platform.reset(); }
 
     void search_data()
@@ -186,7 +186,7 @@ private slots:
         QTest::mouseClick(flag, Qt::LeftButton);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().value<Country>(), countryByCode(u"JP"_s));
-        QCOMPARE(platform->haptics, (QList<orvo::shell::HapticKind>{orvo::shell::HapticKind::selectionClick}));
+        QCOMPARE(platform->haptics, (QList<orvo::platform::HapticKind>{orvo::platform::HapticKind::selectionClick}));
 
         // Closed once only.
         QTest::mouseClick(shown.front(), Qt::LeftButton);

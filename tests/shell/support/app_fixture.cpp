@@ -23,11 +23,11 @@ bool AppFixture::start(QString *error)
     qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     QStandardPaths::setTestModeEnabled(true);
-    Platform::identifyApplication();
+    platform::Platform::identifyApplication();
 
     if (!dev.start(error)) return false;
     dev.exportEnvironment();
-    recording = std::make_unique<RecordingPlatform>();
+    recording = std::make_unique<platform::RecordingPlatform>();
 
     const QString source = qEnvironmentVariable("ORVO_SOURCE_DIR");
     ui::setAssetsDir(QDir(source).filePath(QStringLiteral("assets")));

@@ -3,7 +3,7 @@
 // dev backend as a real process behind Brain, the recording platform, the theme and fonts, and
 // a folder for screenshots.
 
-#include "shell/support/recording_platform.h"
+#include "platform/support/recording_platform.h"
 #include "support/dev_backend.h"
 
 #include <QString>
@@ -23,14 +23,14 @@ public:
     void stop();
 
     DevBackend &backend() { return dev; }
-    RecordingPlatform &platform() { return *recording; }
+    platform::RecordingPlatform &platform() { return *recording; }
     // build/<dir>/artifacts/<name>.png; returns the path written (empty on failure).
     static QString screenshot(QWidget *widget, const QString &name);
 
 private:
     QTemporaryDir home;
     DevBackend dev;
-    std::unique_ptr<RecordingPlatform> recording;
+    std::unique_ptr<platform::RecordingPlatform> recording;
 };
 
 } // namespace orvo::shell

@@ -1,6 +1,6 @@
-#include "app/shell/update/orvo_update_banner.h"
+#include "app/update/orvo_update_banner.h"
 
-#include "app/shell/update/update_service.h"
+#include "app/update/update_service.h"
 #include "app/ui/orvo_button.h"
 #include "app/ui/orvo_icon.h"
 #include "app/ui/orvo_icons.h"
@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 
-namespace orvo::shell {
+namespace orvo::update {
 
 using namespace Qt::StringLiterals;
 using orvo::ui::orvoTheme;
@@ -84,4 +84,4 @@ void OrvoUpdateBanner::paintEvent(QPaintEvent *)
     painter.fillRect(QRect(0, height() - 1, width(), 1), QColor(255, 255, 255, 20));
 }
 
-} // namespace orvo::shell
+} // namespace orvo::update

@@ -1,4 +1,4 @@
-#include "app/shell/desktop_platform.h"
+#include "app/platform/desktop_platform.h"
 
 #include "orvo/build_settings.h"
 
@@ -11,7 +11,7 @@
 
 #include <qcoro/qcorosignal.h>
 
-namespace orvo::shell {
+namespace orvo::platform {
 
 DesktopPlatform::DesktopPlatform(const QStringList &arguments) : startLink(linkFromArguments(arguments)) {}
 
@@ -93,4 +93,4 @@ QString DesktopPlatform::knownFolder(KnownFolder folder) const
     return {};
 }
 
-} // namespace orvo::shell
+} // namespace orvo::platform

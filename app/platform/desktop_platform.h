@@ -3,9 +3,9 @@
 // clipboard as share sheet, the file dialogs (opened without a nested event loop), links from the
 // command line, no haptics.
 
-#include "app/shell/platform.h"
+#include "app/platform/platform.h"
 
-namespace orvo::shell {
+namespace orvo::platform {
 
 class DesktopPlatform final : public Platform
 {
@@ -35,4 +35,4 @@ private:
     std::optional<QUrl> startLink;
 };
 
-} // namespace orvo::shell
+} // namespace orvo::platform

@@ -2,7 +2,7 @@
 // Reads the web site's version manifest and compares it with our own build number. The
 // application never updates itself: every prompt ends by opening a download page.
 
-#include "app/shell/update/update_status.h"
+#include "app/update/update_status.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -14,7 +14,7 @@ namespace orvo::backend {
 class BackendClient;
 }
 
-namespace orvo::shell {
+namespace orvo::update {
 
 class UpdateService
 {
@@ -45,4 +45,4 @@ private:
     orvo::backend::BackendClient *_client = nullptr;
 };
 
-} // namespace orvo::shell
+} // namespace orvo::update

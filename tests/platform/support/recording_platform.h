@@ -2,11 +2,11 @@
 // Platform services for tests: records what the app asked of the platform (URLs launched,
 // haptic cues, shares) and answers pickers and links with what the test scripted.
 
-#include "app/shell/platform.h"
+#include "app/platform/platform.h"
 
 #include <QList>
 
-namespace orvo::shell {
+namespace orvo::platform {
 
 class RecordingPlatform final : public Platform
 {
@@ -43,4 +43,4 @@ public:
     QString folderRoot; // known folders live under it; empty: the system's
 };
 
-} // namespace orvo::shell
+} // namespace orvo::platform

@@ -1,13 +1,13 @@
 #pragma once
 // The strip above the wide home layout that offers an optional update.
 
-#include "app/shell/update/update_status.h"
+#include "app/update/update_status.h"
 
 #include <QWidget>
 
 #include <functional>
 
-namespace orvo::shell {
+namespace orvo::update {
 
 class OrvoUpdateBanner : public QWidget
 {
@@ -24,4 +24,4 @@ private:
     UpdateStatus status;
 };
 
-} // namespace orvo::shell
+} // namespace orvo::update

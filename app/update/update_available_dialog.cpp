@@ -1,8 +1,8 @@
-#include "app/shell/update/update_available_dialog.h"
+#include "app/update/update_available_dialog.h"
 
 #include <QLabel>
 
-namespace orvo::shell {
+namespace orvo::update {
 
 using namespace Qt::StringLiterals;
 
@@ -35,4 +35,4 @@ QCoro::Task<bool> _UpdateAvailableDialog::ask()
     co_return answer.isValid() && answer.toBool();
 }
 
-} // namespace orvo::shell
+} // namespace orvo::update

@@ -1,9 +1,9 @@
-#include "app/shell/platform.h"
+#include "app/platform/platform.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
 
-namespace orvo::shell {
+namespace orvo::platform {
 
 namespace {
 Platform *installed = nullptr;
@@ -40,4 +40,4 @@ void Platform::install(Platform *platform)
     installed = platform;
 }
 
-} // namespace orvo::shell
+} // namespace orvo::platform

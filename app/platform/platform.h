@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace orvo::shell {
+namespace orvo::platform {
 
 enum class HapticKind { lightImpact, mediumImpact, heavyImpact, selectionClick };
 
@@ -60,4 +60,4 @@ signals:
     void linkReceived(const QUrl &link);
 };
 
-} // namespace orvo::shell
+} // namespace orvo::platform

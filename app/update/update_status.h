@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace orvo::shell {
+namespace orvo::update {
 
 enum class UpdateKind { none, available, mandatory };
 
@@ -22,4 +22,4 @@ struct UpdateStatus
     bool operator==(const UpdateStatus &) const = default;
 };
 
-} // namespace orvo::shell
+} // namespace orvo::update

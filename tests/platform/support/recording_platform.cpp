@@ -1,9 +1,9 @@
-#include "shell/support/recording_platform.h"
+#include "platform/support/recording_platform.h"
 
 #include <QDir>
 #include <QStandardPaths>
 
-namespace orvo::shell {
+namespace orvo::platform {
 
 RecordingPlatform::RecordingPlatform()
 {
@@ -53,4 +53,4 @@ QString RecordingPlatform::knownFolder(KnownFolder folder) const
     return QDir(folderRoot).filePath(QString::fromLatin1(names[int(folder)]));
 }
 
-} // namespace orvo::shell
+} // namespace orvo::platform

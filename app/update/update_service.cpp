@@ -1,7 +1,7 @@
-#include "app/shell/update/update_service.h"
+#include "app/update/update_service.h"
 
 #include "app/backend/brain.h"
-#include "app/shell/platform.h"
+#include "app/platform/platform.h"
 #include "app/ui/orvo_clock.h"
 
 #include <orvo/build_settings.h>
@@ -14,9 +14,10 @@
 #include <cmath>
 #include <limits>
 
-namespace orvo::shell {
+namespace orvo::update {
 
 using namespace Qt::StringLiterals;
+using platform::Platform;
 
 namespace {
 
@@ -142,4 +143,4 @@ QCoro::Task<bool> UpdateService::_openDownload(QString url)
     co_return co_await Platform::instance().launchUrl(parsed);
 }
 
-} // namespace orvo::shell
+} // namespace orvo::update

@@ -1,6 +1,6 @@
-#include "app/shell/update/orvo_update_gate.h"
+#include "app/update/orvo_update_gate.h"
 
-#include "app/shell/update/update_service.h"
+#include "app/update/update_service.h"
 #include "app/ui/orvo_background.h"
 #include "app/ui/orvo_button.h"
 #include "app/ui/orvo_icon.h"
@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace orvo::shell {
+namespace orvo::update {
 
 using namespace Qt::StringLiterals;
 using orvo::ui::orvoTheme;
@@ -78,4 +78,4 @@ QString OrvoUpdateGate::message(const UpdateStatus &status)
     return u"A newer version of Orvo is needed to keep your connection secure. Download the update to continue."_s;
 }
 
-} // namespace orvo::shell
+} // namespace orvo::update

@@ -1,12 +1,12 @@
 #pragma once
 // The dialog the settings screen shows when its update check finds a newer version.
 
-#include "app/shell/update/update_status.h"
+#include "app/update/update_status.h"
 #include "app/ui/orvo_dialog.h"
 
 #include <QCoro/QCoroTask>
 
-namespace orvo::shell {
+namespace orvo::update {
 
 class _UpdateAvailableDialog : public orvo::ui::OrvoDialog
 {
@@ -21,4 +21,4 @@ public:
     QCoro::Task<bool> ask();
 };
 
-} // namespace orvo::shell
+} // namespace orvo::update

@@ -2,11 +2,11 @@
 // The full screen that replaces the home screen while an update is required: it offers only the
 // download.
 
-#include "app/shell/update/update_status.h"
+#include "app/update/update_status.h"
 
 #include <QWidget>
 
-namespace orvo::shell {
+namespace orvo::update {
 
 class OrvoUpdateGate : public QWidget
 {
@@ -19,4 +19,4 @@ public:
     static QString message(const UpdateStatus &status);
 };
 
-} // namespace orvo::shell
+} // namespace orvo::update

@@ -2,6 +2,7 @@
 
 #include "app/dashboard/connect_button.h"
 #include "app/dashboard/dashboard_pages.h"
+#include "app/dashboard/elided_label.h"
 #include "app/dashboard/home_screen.h"
 #include "app/dashboard/home_status.h"
 #include "app/dashboard/icon_with_dot.h"
@@ -146,10 +147,10 @@ QWidget *HomeNarrowLayout::buildConnectCard()
     statusRow->addWidget(statusBadge, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    country = plainLabel(QString(), theme.font(19, QFont::Bold, -0.3), theme.text, upper);
+    country = new ElidedLabel(upper);
+    country->setFont(theme.font(19, QFont::Bold, -0.3));
+    country->setStyleSheet(u"color: %1; background: transparent;"_s.arg(theme.text.name()));
     country->setObjectName(u"connectCountry"_s);
-    country->setMinimumWidth(40);
-    country->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(country);
     status = plainLabel(QString(), theme.font(13.5, QFont::Medium), theme.danger, upper);
     status->setObjectName(u"connectStatus"_s);
@@ -238,7 +239,7 @@ void HomeNarrowLayout::refresh()
     const ui::OrvoTheme &theme = ui::orvoTheme();
     const HomeStatus now = HomeStatus::of(controller);
     map->setHighlightCode(controller.selectedCountry().code);
-    country->setText(now.country.name);
+    country->setFullText(now.country.name);
     statusIcon->setGlyph(now.connected ? ui::icons::gppGood : ui::icons::gppMaybe);
     statusIcon->setColor(now.color);
     QColor ground = now.color;

@@ -15,6 +15,7 @@ class OrvoTabPages;
 namespace orvo::dashboard {
 
 class ConnectButton;
+class ElidedLabel;
 class HomeScreen;
 class LocationCard;
 class OrvoBottomNav;
@@ -38,7 +39,7 @@ public:
     ui::OrvoTabPages *tabPages() const { return pages; }
     SearchBar *searchBar() const { return search; }
     ConnectButton *connectButton() const { return _connectButton; }
-    QLabel *countryLabel() const { return country; }
+    ElidedLabel *countryLabel() const { return country; }
     QLabel *statusLabel() const { return status; }
     QLabel *recentsHeading() const { return heading; }
     QList<LocationCard *> locationCards() const { return cards; }
@@ -58,7 +59,7 @@ private:
     OrvoWorldMap *map = nullptr;
     QWidget *statusBadge = nullptr;
     ui::OrvoIcon *statusIcon = nullptr;
-    QLabel *country = nullptr;
+    ElidedLabel *country = nullptr;
     QLabel *status = nullptr;
     ConnectButton *_connectButton = nullptr;
     QLabel *heading = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/dashboard/connect_button.h"
 #include "app/dashboard/dashboard_pages.h"
+#include "app/dashboard/elided_label.h"
 #include "app/dashboard/home_screen.h"
 #include "app/dashboard/home_status.h"
 #include "app/dashboard/icon_tile.h"
@@ -227,9 +228,10 @@ QWidget *HomeWideLayout::buildHero()
     title = plainLabel(QString(), theme.font(22, QFont::Bold, -0.4), theme.text, inner);
     title->setObjectName(u"heroTitle"_s);
     texts->addWidget(title);
-    subtitle = plainLabel(QString(), theme.font(13.5), theme.muted.lighter(115), inner);
+    subtitle = new ElidedLabel(inner);
+    subtitle->setFont(theme.font(13.5));
+    subtitle->setStyleSheet(u"color: %1; background: transparent;"_s.arg(theme.muted.lighter(115).name()));
     subtitle->setObjectName(u"heroSubtitle"_s);
-    subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(subtitle);
     texts->addStretch(1);
     top->addLayout(texts, 1);
@@ -420,7 +422,7 @@ void HomeWideLayout::refresh()
 
 void HomeWideLayout::refreshClock()
 {
-    subtitle->setText(HomeStatus::of(home.controller()).heroSubtitle);
+    subtitle->setFullText(HomeStatus::of(home.controller()).heroSubtitle);
 }
 
 } // namespace orvo::dashboard

@@ -21,6 +21,7 @@ class OrvoUpdateBanner;
 namespace orvo::dashboard {
 
 class ConnectButton;
+class ElidedLabel;
 class HomeScreen;
 class IconTile;
 class OrvoBadge;
@@ -47,7 +48,7 @@ public:
     update::OrvoUpdateBanner *banner() const { return _banner; }
     QLabel *pillLabel() const { return pill; }
     QLabel *heroTitle() const { return title; }
-    QLabel *heroSubtitle() const { return subtitle; }
+    ElidedLabel *heroSubtitle() const { return subtitle; }
     ConnectButton *primaryConnectButton() const { return _primaryConnectButton; }
     OrvoWorldMap *worldMap() const { return map; }
     QList<ServerRow *> serverRows() const { return rows; }
@@ -75,7 +76,7 @@ private:
     OrvoWorldMap *map = nullptr;
     IconTile *lockTile = nullptr;
     QLabel *title = nullptr;
-    QLabel *subtitle = nullptr;
+    ElidedLabel *subtitle = nullptr;
     ConnectButton *_primaryConnectButton = nullptr;
     QList<ServerRow *> rows;
     OrvoBadge *_threatBadge = nullptr;

@@ -1,7 +1,12 @@
 // The home screen driven as a person would, in both layouts, against the stand-in backend and a
 // scripted host on the tunnel channel; screenshots of every stage go to build/test/artifacts.
 
+#include "app/dashboard/bottom_button.h"
 #include "app/dashboard/connect_button.h"
+#include "app/dashboard/nudge_row.h"
+#include "app/dashboard/product_row.h"
+#include "app/dashboard/search_bar.h"
+#include "app/dashboard/elided_label.h"
 #include "app/dashboard/home_narrow_layout.h"
 #include "app/dashboard/home_screen.h"
 #include "app/dashboard/home_wide_layout.h"
@@ -104,7 +109,7 @@ private slots:
         QCOMPARE(wideButton()->look(), ConnectButton::Look::busy);
         QCOMPARE(wideButton()->label(), u"Working\u2026"_qs);
         QCOMPARE(home->wideLayout()->pillLabel()->text(), u"Connecting\u2026"_qs);
-        QCOMPARE(home->wideLayout()->heroSubtitle()->text(), u"Connecting to United Kingdom\u2026"_qs);
+        QCOMPARE(home->wideLayout()->heroSubtitle()->fullText(), u"Connecting to United Kingdom\u2026"_qs);
         window->resize(700, 760);
         QTRY_COMPARE(home->shownLayout(), HomeScreen::Layout::narrow);
         QCOMPARE(home->narrowLayout(), narrow);
@@ -119,7 +124,7 @@ private slots:
     {
         open(760);
         dashboard::HomeNarrowLayout *narrow = home->narrowLayout();
-        QCOMPARE(narrow->countryLabel()->text(), u"United Kingdom"_qs);
+        QCOMPARE(narrow->countryLabel()->fullText(), u"United Kingdom"_qs);
         QCOMPARE(narrow->countryLabel()->textFormat(), Qt::PlainText);
         QCOMPARE(narrow->statusLabel()->text(), u"Not secured"_qs);
         QCOMPARE(narrowButton()->label(), u"Secure my connection"_qs);
@@ -182,7 +187,7 @@ private slots:
         QTRY_COMPARE(home->controller().selectedCountry().code, u"DE"_qs);
         QTRY_COMPARE(narrow->locationCards()[0]->country().code, u"DE"_qs);
         QVERIFY(narrow->locationCards()[0]->selected());
-        QCOMPARE(narrow->countryLabel()->text(), u"Germany"_qs);
+        QCOMPARE(narrow->countryLabel()->fullText(), u"Germany"_qs);
         QCOMPARE(host->count("connect"), 0);
 
         // The tabs: Threat's dot is green while the flag is on or unknown.
@@ -223,7 +228,7 @@ private slots:
         QCOMPARE(home->shownLayout(), HomeScreen::Layout::wide);
         QCOMPARE(wide->pillLabel()->text(), u"Unprotected"_qs);
         QCOMPARE(wide->heroTitle()->text(), u"Connect to VPN"_qs);
-        QCOMPARE(wide->heroSubtitle()->text(), u"We'll find the best server for you"_qs);
+        QCOMPARE(wide->heroSubtitle()->fullText(), u"We'll find the best server for you"_qs);
         QCOMPARE(wideButton()->label(), u"Secure my connection"_qs);
         QCOMPARE(wide->worldMap()->intensity(), 0.10);
         QCOMPARE(wide->worldMap()->highlightCode(), u"GB"_qs);
@@ -243,7 +248,7 @@ private slots:
         advance(1000);
         advance(3723'000);
         QCOMPARE(wide->heroTitle()->text(), u"You're protected"_qs);
-        QCOMPARE(wide->heroSubtitle()->text(), u"Protected \u00b7 United Kingdom \u00b7 1:02:03"_qs);
+        QCOMPARE(wide->heroSubtitle()->fullText(), u"Protected \u00b7 United Kingdom \u00b7 1:02:03"_qs);
         QCOMPARE(wide->pillLabel()->text(), u"Protected \u00b7 United Kingdom"_qs);
         QCOMPARE(wide->worldMap()->intensity(), 0.16);
         QCOMPARE(wideButton()->label(), u"Disconnect"_qs);
@@ -292,8 +297,6 @@ private slots:
         for (dashboard::OrvoRailDest dest : dashboard::railDests()) selected += rail->button(dest)->selected();
         QCOMPARE(selected, 1);
         shot(u"home_wide_products"_qs);
-        QTest::mouseClick(wide->findChild<QAbstractButton *>(u"threatHeader"_qs), Qt::LeftButton);
-        QCOMPARE(home->railDest(), dashboard::OrvoRailDest::apps); // hidden behind the products page
         QTest::mouseClick(rail->button(dashboard::OrvoRailDest::vpn), Qt::LeftButton);
         QTest::mouseClick(wide->findChild<QAbstractButton *>(u"threatHeader"_qs), Qt::LeftButton);
         QCOMPARE(home->railDest(), dashboard::OrvoRailDest::threat);

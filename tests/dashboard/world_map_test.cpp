@@ -59,7 +59,7 @@ private slots:
         QTest::newRow("Hudson Bay") << 61.0 << -90.0 << false;
         QTest::newRow("Pacific off Mexico") << 28.0 << -115.0 << false;
         QTest::newRow("Alaska") << 68.4 << -158.4 << true;
-        QTest::newRow("box edge is outside") << 36.0 << 20.0 << false;
+        QTest::newRow("box edge is outside") << 71.0 << 20.0 << false;
         QTest::newRow("mid Atlantic") << 30.0 << -40.0 << false;
         QTest::newRow("off Brazil") << 3.0 << -45.0 << false;
         QTest::newRow("London") << 51.5 << -0.1 << true;

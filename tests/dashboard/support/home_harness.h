@@ -112,7 +112,7 @@ protected:
     }
 
     // Client error rows written for the signed-in member, as "message|detail".
-    QStringList connectErrors() const
+    QStringList connectErrors()
     {
         QStringList rows;
         const QJsonArray all = QJsonDocument::fromJson(app.backend().get(QStringLiteral("/_dev/client_errors"))).array();

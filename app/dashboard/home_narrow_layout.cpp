@@ -10,6 +10,7 @@
 #include "app/dashboard/nav_tab.h"
 #include "app/dashboard/orvo_bottom_nav.h"
 #include "app/dashboard/orvo_world_map.h"
+#include "app/dashboard/pressable_row.h"
 #include "app/dashboard/protection_score.h"
 #include "app/dashboard/score_card.h"
 #include "app/dashboard/search_bar.h"
@@ -18,6 +19,7 @@
 #include "app/ui/orvo_glass.h"
 #include "app/ui/orvo_icon.h"
 #include "app/ui/orvo_icons.h"
+#include "app/ui/orvo_notice.h"
 #include "app/ui/orvo_tab_pages.h"
 #include "app/ui/orvo_theme.h"
 
@@ -74,6 +76,8 @@ HomeNarrowLayout::HomeNarrowLayout(HomeScreen &screen, QWidget *parent) : QWidge
     outer->addWidget(new ui::OrvoBackground(content));
 
     connect(&controller, &ConnectionController::changed, this, &HomeNarrowLayout::refresh);
+    // Notices stand above the bottom bar, not over it.
+    ui::OrvoNotice::setBottomInset(this, OrvoBottomNav::kHeight);
     connect(&controller, &ConnectionController::elapsedChanged, this, &HomeNarrowLayout::refreshClock);
     refresh();
 }
@@ -179,10 +183,15 @@ QWidget *HomeNarrowLayout::buildRecents()
     heading->setObjectName(u"recentsHeading"_s);
     top->addWidget(heading);
     top->addStretch(1);
-    auto *all = new ui::OrvoButton(u"All locations"_s, ui::OrvoButton::Style::text, section);
+    auto *all = new PressableRow(section, 10);
     all->setObjectName(u"allLocations"_s);
-    all->setTextPx(13);
-    all->setIconGlyph(ui::icons::chevronRight);
+    all->setAccessibleName(u"All locations"_s);
+    auto *allRow = new QHBoxLayout(all);
+    allRow->setContentsMargins(8, 4, 2, 4);
+    allRow->setSpacing(0);
+    allRow->addWidget(plainLabel(u"All locations"_s, theme.font(13, QFont::DemiBold), theme.secondary, all));
+    allRow->addWidget(new ui::OrvoIcon(ui::icons::chevronRight, 18, theme.secondary, all));
+    all->seal();
     connect(all, &QAbstractButton::clicked, this, [this] { home._openLocations(); });
     top->addWidget(all);
     layout->addLayout(top);

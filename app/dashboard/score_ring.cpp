@@ -44,14 +44,14 @@ void ScoreRing::paintEvent(QPaintEvent *)
     const QFont unit = theme.font(10, QFont::DemiBold);
     const QFontMetrics numberMetrics(number);
     const QFontMetrics unitMetrics(unit);
-    const int total = numberMetrics.height() + unitMetrics.height() - 6;
+    const int total = numberMetrics.ascent() + unitMetrics.height();
     const int top_y = (height() - total) / 2;
     painter.setFont(number);
-    painter.drawText(QRect(0, top_y, width(), numberMetrics.height()), Qt::AlignHCenter | Qt::AlignVCenter, centre);
+    painter.drawText(QRect(0, top_y, width(), numberMetrics.ascent()), Qt::AlignHCenter | Qt::AlignBottom, centre);
     painter.setFont(unit);
     painter.setPen(theme.muted);
-    painter.drawText(QRect(0, top_y + numberMetrics.height() - 6, width(), unitMetrics.height()),
-                     Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("%"));
+    painter.drawText(QRect(0, top_y + numberMetrics.ascent() + 1, width(), unitMetrics.height()),
+                     Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("%"));
 }
 
 } // namespace orvo::dashboard

@@ -45,6 +45,26 @@ OrvoNotice *OrvoNotice::showWithAction(QWidget *context, const QString &text, Ki
     return notice;
 }
 
+void OrvoNotice::setBottomInset(QWidget *owner, int inset)
+{
+    owner->setProperty("orvoNoticeInset", inset);
+}
+
+namespace {
+
+// The largest inset asked for by a visible widget of the window.
+int bottomInset(const QWidget *window)
+{
+    int inset = 0;
+    for (const QWidget *widget : window->findChildren<QWidget *>()) {
+        const QVariant asked = widget->property("orvoNoticeInset");
+        if (asked.isValid() && widget->isVisible()) inset = qMax(inset, asked.toInt());
+    }
+    return inset;
+}
+
+} // namespace
+
 OrvoNotice *OrvoNotice::current(QWidget *context)
 {
     if (!context) return nullptr;
@@ -92,7 +112,8 @@ void OrvoNotice::place()
     const QRect textBox =
         metrics.boundingRect(QRect(0, 0, width - 2 * kPadX - actionWidth, 10'000), Qt::TextWordWrap, message);
     const int height = qMax(textBox.height() + 2 * kPadY, action ? action->sizeHint().height() + 12 : 0);
-    setGeometry((window->width() - width) / 2, window->height() - height - kMargin - 8, width, height);
+    setGeometry((window->width() - width) / 2, window->height() - bottomInset(window) - height - kMargin - 8, width,
+                height);
     if (action) {
         const QSize hint = action->sizeHint();
         action->setGeometry(width - kPadX + 8 - hint.width(), (height - hint.height()) / 2, hint.width(), hint.height());

@@ -27,6 +27,8 @@ public:
     static OrvoNotice *showWithAction(QWidget *context, const QString &text, Kind kind, const QString &actionLabel,
                                       std::function<void()> onAction,
                                       std::chrono::milliseconds duration = std::chrono::seconds(8));
+    // Room kept free at the bottom of the window while `owner` is visible (a bottom bar).
+    static void setBottomInset(QWidget *owner, int inset);
     // The notice now shown over the window of `context`, or null.
     static OrvoNotice *current(QWidget *context);
 

@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(narrow->tabPages()->currentIndex(), 0);
 
         // "All locations" opens the picker; its choice switches.
-        QTest::mouseClick(narrow->findChild<ui::OrvoButton *>(u"allLocations"_qs), Qt::LeftButton);
+        QTest::mouseClick(narrow->findChild<QAbstractButton *>(u"allLocations"_qs), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<vpn::LocationsScreen *>(window->top()));
         window->pop(QVariant::fromValue(vpn::countryByCode(u"FR"_qs)));
         QTRY_COMPARE(home->controller().selectedCountry().code, u"FR"_qs);

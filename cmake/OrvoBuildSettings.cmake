@@ -5,6 +5,9 @@ set(ORVO_ANON_KEY "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJleHAiOjIwODAwMDAwMDAs
 set(ORVO_WEBSITE_URL "http://127.0.0.1:54321" CACHE STRING "The product web site")
 set(ORVO_SUPPORT_EMAIL "support@orvo.example" CACHE STRING "Support e-mail address")
 set(ORVO_STORE_URL "http://127.0.0.1:54321/#download" CACHE STRING "The application's store page")
+set(ORVO_REVIEW_URL "http://127.0.0.1:54321/review" CACHE STRING "Where users leave a review of the application")
+set(ORVO_COMPANY_NAME "Orvo Labs" CACHE STRING "The maker's company name")
+set(ORVO_MAKER_NOTICE "© 2026 Orvo Labs · Made in Estonia" CACHE STRING "The maker's notice under the settings")
 
 if(ORVO_DEV_OVERRIDES)
   set(ORVO_DEV_OVERRIDES_VALUE true)

@@ -50,6 +50,13 @@ QWidget *AuthGate::shownScreen() const
 void AuthGate::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Events that arrived while a page covered the gate were let pass: catch up on being shown
+    // again, so that a sign-out from a pushed page ends on the sign-in screen.
+    const bool hasSession = backend::Brain::instance().currentSession().has_value();
+    if (hasSession != _hasSession) {
+        _hasSession = hasSession;
+        _rebuild();
+    }
     if (_listening) return;
     _listening = true;
     // Both listeners end with the gate (their context).
@@ -66,8 +73,10 @@ void AuthGate::showEvent(QShowEvent *event)
 void AuthGate::_rebuild()
 {
     // Same key: the screen stays as it is (a token refresh does not rebuild home).
-    if (_hasSession) _fade->showChild(QStringLiteral("home"), [] { return new dashboard::HomeScreen; });
-    else _fade->showChild(QStringLiteral("auth"), [] { return new account::AuthScreen; });
+    if (_hasSession)
+        _fade->showChild(QStringLiteral("home"), [] { return new dashboard::HomeScreen; });
+    else
+        _fade->showChild(QStringLiteral("auth"), [] { return new account::AuthScreen; });
 }
 
 void AuthGate::_handleLink(const QUrl &link)

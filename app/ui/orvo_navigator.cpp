@@ -1,5 +1,7 @@
 #include "app/ui/orvo_navigator.h"
 
+#include "app/ui/orvo_push_outcome.h"
+
 #include <qcoro/qcorosignal.h>
 
 namespace orvo::ui {
@@ -23,7 +25,8 @@ OrvoNavigator::OrvoNavigator(QWidget *parent) : QStackedWidget(parent) {}
 OrvoNavigator::~OrvoNavigator()
 {
     // Resume every awaiting push before the pages go, so no coroutine is left suspended forever.
-    while (pages.size() > 1) pop();
+    while (pages.size() > 1)
+        pop();
 }
 
 void OrvoNavigator::setRoot(QWidget *page)
@@ -43,15 +46,14 @@ void OrvoNavigator::setRoot(QWidget *page)
 
 QCoro::Task<QVariant> OrvoNavigator::push(QWidget *page)
 {
-    QPointer<QWidget> pushed(page);
-    pages.append({page, nextId++});
+    // Kept alive by this frame until the awaiter has resumed, whatever happens to the navigator.
+    const auto outcome = std::make_shared<OrvoPushOutcome>();
+    pages.append({page, nextId++, outcome});
     addWidget(page);
     setCurrentWidget(page);
     page->setFocus();
-    for (;;) {
-        const auto [popped, result] = co_await qCoro(this, &OrvoNavigator::pageResult);
-        if (popped == pushed.data() || !pushed) co_return result;
-    }
+    const QVariant result = co_await qCoro(outcome.get(), &OrvoPushOutcome::settled);
+    co_return result;
 }
 
 bool OrvoNavigator::pop(const QVariant &result)
@@ -65,19 +67,22 @@ bool OrvoNavigator::pop(const QVariant &result)
         emit pageResult(entry.page, result);
         if (entry.page) entry.page->deleteLater();
     }
+    if (entry.outcome) entry.outcome->settle(result);
     return true;
 }
 
 void OrvoNavigator::popToFirst()
 {
-    while (pop()) {}
+    while (pop()) {
+    }
 }
 
 bool OrvoNavigator::popPage(QWidget *page, const QVariant &result)
 {
     const auto found = std::find_if(pages.cbegin(), pages.cend(), [page](const Entry &e) { return e.page == page; });
     if (found == pages.cend() || found == pages.cbegin()) return false;
-    while (top() != page) pop();
+    while (top() != page)
+        pop();
     return pop(result);
 }
 

@@ -4,12 +4,16 @@
 
 #include <QList>
 #include <QPointer>
+
+#include <memory>
 #include <QStackedWidget>
 #include <QVariant>
 
 #include <qcoro/qcorotask.h>
 
 namespace orvo::ui {
+
+class OrvoPushOutcome;
 
 class OrvoNavigator : public QStackedWidget
 {
@@ -43,6 +47,7 @@ private:
     {
         QPointer<QWidget> page;
         quint64 id;
+        std::shared_ptr<OrvoPushOutcome> outcome; // none for the first page
     };
     QList<Entry> pages;
     quint64 nextId = 1;

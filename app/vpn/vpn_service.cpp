@@ -1,7 +1,10 @@
 #include "app/vpn/vpn_service.h"
 
 #include "app/ui/orvo_timer.h"
+#include "app/vpn/platform_exception.h"
 #include "app/vpn/windows_tunnel.h"
+
+#include <qcoro/qcorosignal.h>
 
 #include <chrono>
 
@@ -69,6 +72,16 @@ void VpnService::_emitWindowsStage(TunnelStage stage)
 QCoro::Task<> VpnService::connect(QString config)
 {
     QPointer guard(this);
+    // Counted down on every way out of the call, the exceptional ones included.
+    struct InFlight
+    {
+        QPointer<VpnService> service;
+        explicit InFlight(VpnService *owner) : service(owner) { ++owner->_connectsInFlight; }
+        ~InFlight()
+        {
+            if (service && --service->_connectsInFlight == 0) emit service->connectsSettled();
+        }
+    } inFlight(this);
     _emitWindowsStage(TunnelStage::connecting);
     try {
         co_await WindowsTunnel::instance().connect(std::move(config));
@@ -79,12 +92,41 @@ QCoro::Task<> VpnService::connect(QString config)
     // A running tunnel shows up as connected at the next poll.
 }
 
+QCoro::Task<> VpnService::settled()
+{
+    QPointer guard(this);
+    while (guard && _connectsInFlight > 0)
+        co_await qCoro(this, &VpnService::connectsSettled);
+}
+
 QCoro::Task<> VpnService::disconnect()
 {
     QPointer guard(this);
     _emitWindowsStage(TunnelStage::disconnecting);
     co_await WindowsTunnel::instance().disconnect();
     if (guard) _emitWindowsStage(TunnelStage::disconnected);
+}
+
+QCoro::Task<bool> VpnService::settleAndDisconnect()
+{
+    QPointer guard(this);
+    co_await settled();
+    if (!guard) co_return false;
+    try {
+        co_await disconnect();
+        co_return true;
+    } catch (const MissingPluginException &) {
+        // Nothing answers the tunnel channel: no tunnel of ours can be running.
+        co_return true;
+    } catch (const std::exception &) {
+    }
+    // A refused disconnect is harmless when there was no tunnel to stop; only a fresh answer that
+    // it is down counts.
+    try {
+        co_return co_await WindowsTunnel::instance().stage() == TunnelStage::disconnected;
+    } catch (const std::exception &) {
+        co_return false;
+    }
 }
 
 } // namespace orvo::vpn

@@ -41,9 +41,21 @@ public:
     QCoro::Task<> connect(QString config);
     QCoro::Task<> disconnect();
 
+    // A connect whose answer has not arrived yet. A disconnect sent meanwhile would be refused by
+    // the busy executable or overtaken by the connect, so whoever must end with the tunnel down
+    // awaits `settled` first.
+    bool connectInFlight() const { return _connectsInFlight > 0; }
+    // Resumes once no connect is in flight; at once when none is.
+    QCoro::Task<> settled();
+    // Brings the tunnel down for good, as before the user signs out: lets a connect on its way
+    // finish, then disconnects. False when the tunnel may still be running; never throws.
+    QCoro::Task<bool> settleAndDisconnect();
+
 signals:
     // No replay: a listener sees only the stages published after it connected.
     void stages(orvo::vpn::TunnelStage stage);
+    // The last connect in flight has its answer (success or failure).
+    void connectsSettled();
 
 private:
     QCoro::Task<> _pollWindowsStage();
@@ -52,6 +64,7 @@ private:
     bool _initialized = false;
     QPointer<orvo::ui::OrvoTimer> pollTimer;
     std::optional<TunnelStage> lastStage;
+    int _connectsInFlight = 0;
 };
 
 } // namespace orvo::vpn

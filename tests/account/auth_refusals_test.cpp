@@ -44,8 +44,10 @@ private slots:
     {
         QFETCH(int, kind);
         QFETCH(QString, message);
-        if (kind == 0) QTEST(AuthScreen::_isNoAccountRefusal(backend::AuthException(422, u"x"_qs, message)), "noAccount");
-        else QTEST(AuthScreen::_isNoAccountRefusal(backend::TransportException(message)), "noAccount");
+        if (kind == 0)
+            QTEST(AuthScreen::_isNoAccountRefusal(backend::AuthException(422, u"x"_qs, message)), "noAccount");
+        else
+            QTEST(AuthScreen::_isNoAccountRefusal(backend::TransportException(message)), "noAccount");
     }
 
     // Last: stops the backend.

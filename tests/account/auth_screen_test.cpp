@@ -51,7 +51,8 @@ private slots:
         auto *pager = child<account::_Pager>(screen.get(), "onboardPager");
         QCOMPARE(pager->count(), 3);
         QStringList titles;
-        for (int i = 0; i < 3; ++i) titles << pager->pane(i)->title();
+        for (int i = 0; i < 3; ++i)
+            titles << pager->pane(i)->title();
         QCOMPARE(titles, (QStringList{u"Private. Fast. Yours."_qs, u"Threat Protection"_qs, u"Dark Web Monitor"_qs}));
         QCOMPARE(pager->dotWidth(0), 22.0);
         QCOMPARE(pager->dotWidth(1), 6.0);
@@ -151,7 +152,8 @@ private slots:
         click("codeButton");
         QTRY_COMPARE(screen->step(), AuthScreen::_Step::code);
         QCOMPARE(screen->pendingEmail(), member);
-        QCOMPARE(child<QLabel>(screen.get(), "codeSubtitle")->text(), u"We sent a 6-digit code to "_qs + member + u"."_qs);
+        QCOMPARE(child<QLabel>(screen.get(), "codeSubtitle")->text(),
+                 u"We sent a 6-digit code to "_qs + member + u"."_qs);
         QCOMPARE(QApplication::focusWidget(), codeInput());
         QCOMPARE(button("resendButton")->text(), u"Resend code in 30s"_qs);
         QVERIFY(!button("resendButton")->isEnabled());
@@ -230,7 +232,8 @@ private slots:
         QTRY_VERIFY(!screen->busy());
         QCOMPARE(screen->step(), AuthScreen::_Step::code);
         QCOMPARE(screen->emailError(), AuthScreen::kCouldNotSend);
-        QVERIFY(!child<ui::OrvoTextField>(screen.get(), "emailField")->isVisible()); // seen only after changing the address
+        QVERIFY(
+            !child<ui::OrvoTextField>(screen.get(), "emailField")->isVisible()); // seen only after changing the address
 
         click("changeEmailButton");
         QCOMPARE(screen->step(), AuthScreen::_Step::email);
@@ -243,7 +246,6 @@ private slots:
         QCOMPARE(screen->emailError(), QString());
         QCOMPARE(screen->bannerError(), QString());
     }
-
 };
 
 QTEST_MAIN(AuthScreenTest)

@@ -1,0 +1,56 @@
+#pragma once
+// The settings page: auto-connect at launch, sharing and reviews, support and legal pages, the
+// on-demand update check and the version of the application.
+
+#include "app/account/account_page.h"
+
+#include <QCoro/QCoroTask>
+#include <QUrl>
+
+namespace orvo::ui {
+class OrvoSwitch;
+}
+
+namespace orvo::account {
+
+class AccountRow;
+
+class SettingsScreen : public AccountPage
+{
+    Q_OBJECT
+public:
+    static const QString kShareText;
+    static const QString kCopied;
+    static const QString kCouldNotCopy;
+    static const QString kUpToDate;
+    static const QString kDownloadRefused;
+    static const QString kReviewSubtitle;
+    static const QString kUpdatesSubtitle;
+    static const QString kChecking;
+
+    explicit SettingsScreen(QWidget *parent = nullptr);
+
+    bool autoConnect() const { return _autoConnect; }
+    bool checking() const { return _checking; }
+    QString versionLabel() const { return _versionLabel; }
+    // "Version 1.1.0 (26) · by <maker>"
+    QString aboutText() const;
+
+    void _setAutoConnect(bool value);
+    QCoro::Task<> _shareApp();
+    QCoro::Task<> _openUrl(QUrl url);
+    QCoro::Task<> _checkForUpdates();
+
+private:
+    QCoro::Task<> _storeAutoConnect(bool value);
+
+    bool _autoConnect;
+    bool _checking = false;
+    bool _sharing = false;
+    QString _versionLabel = QStringLiteral("1.0.0");
+    ui::OrvoSwitch *autoConnectSwitch;
+    AccountRow *updatesRow;
+    AccountRow *aboutRow;
+};
+
+} // namespace orvo::account

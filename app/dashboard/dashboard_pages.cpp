@@ -1,5 +1,7 @@
 #include "app/dashboard/dashboard_pages.h"
 
+#include "app/account/profile_screen.h"
+#include "app/account/settings_screen.h"
 #include "app/dashboard/coming_page.h"
 #include "app/dashboard/products_screen.h"
 
@@ -25,12 +27,12 @@ QWidget *security(bool embedded, std::function<void()> onAssetsChanged)
 
 QWidget *profile(bool embedded)
 {
-    return new ComingPage(u"Profile"_s, embedded);
+    return new account::ProfileScreen(embedded);
 }
 
 QWidget *settings()
 {
-    return new ComingPage(u"Settings"_s, false);
+    return new account::SettingsScreen;
 }
 
 QWidget *products(std::optional<bool> threatEnabled, bool threatActive, std::function<void()> onRefresh)

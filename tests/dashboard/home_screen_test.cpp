@@ -1,6 +1,7 @@
 // The home screen driven as a person would, in both layouts, against the stand-in backend and a
 // scripted host on the tunnel channel; screenshots of every stage go to build/test/artifacts.
 
+#include "app/account/settings_screen.h"
 #include "app/dashboard/bottom_button.h"
 #include "app/dashboard/connect_button.h"
 #include "app/dashboard/nudge_row.h"
@@ -305,6 +306,7 @@ private slots:
         // Settings and the profile open as pages of their own.
         QTest::mouseClick(rail->settingsButton(), Qt::LeftButton);
         QTRY_COMPARE(window->depth(), 2);
+        QVERIFY(qobject_cast<account::SettingsScreen *>(window->top()));
         window->pop();
         QTRY_COMPARE(window->depth(), 1);
         QCoro::waitFor(backend::Brain::instance().setThreatProtection(on));

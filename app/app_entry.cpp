@@ -2,17 +2,30 @@
 
 #include "app/shell/app_startup.h"
 #include "app/ui/orvo_assets.h"
+#include "app/vpn/vpn_service.h"
 #include "app/vpn/windows_tunnel.h"
 #include "engine/core/app_api.h"
+#include "engine/core/imported_messenger.h"
 
 #include <QStringList>
 #include <QWidget>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<orvo::engine::ImportedMessenger> hostMessenger;
+
+} // namespace
 
 extern "C" __attribute__((visibility("default"))) int orvo_app_main(const OrvoAppContext *context)
 {
     if (!context || context->abiVersion != ORVO_APP_ABI_VERSION) return 2;
     // The tunnel channel comes first: everything after may already ask for the tunnel's stage.
-    if (context->messenger) orvo::vpn::WindowsTunnel::useMessenger(*context->messenger);
+    if (context->messenger.send) {
+        hostMessenger = std::make_unique<orvo::engine::ImportedMessenger>(context->messenger);
+        orvo::vpn::WindowsTunnel::useMessenger(*hostMessenger);
+    }
 
     QStringList arguments;
     for (int i = 0; i < context->argc && context->argv; ++i) {
@@ -23,4 +36,12 @@ extern "C" __attribute__((visibility("default"))) int orvo_app_main(const OrvoAp
     return orvo::shell::AppStartup::start(assets, arguments, [context](QWidget *root) {
         context->setRootView(context->host, root);
     });
+}
+
+extern "C" __attribute__((visibility("default"))) void orvo_app_stop()
+{
+    // The stage poll would otherwise call into a messenger the host is about to destroy.
+    orvo::vpn::VpnService::instance().shutDown();
+    orvo::vpn::WindowsTunnel::releaseMessenger();
+    hostMessenger.reset();
 }

@@ -3,6 +3,7 @@
 #include "runner/tunnel_control/tunnel_control.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -13,6 +14,41 @@ using orvo::engine::EncodableValue;
 using orvo::engine::MethodCall;
 using orvo::engine::MethodResult;
 using Operation = std::function<bool(tunnel_control::ServicePort &port, tunnel_control::OpError *error)>;
+
+// The workers still running. A worker leaves only after it has dropped everything it shares, so a
+// channel that waits for none left may take the window, its messenger and the loop down behind it.
+class TunnelChannel::Workers
+{
+public:
+    void begin()
+    {
+        std::lock_guard lock(mutex);
+        ++live;
+    }
+    void end()
+    {
+        {
+            std::lock_guard lock(mutex);
+            --live;
+        }
+        none.notify_all();
+    }
+    void waitForNone()
+    {
+        std::unique_lock lock(mutex);
+        none.wait(lock, [this] { return live == 0; });
+    }
+    int count()
+    {
+        std::lock_guard lock(mutex);
+        return live;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable none;
+    int live = 0;
+};
 
 struct TunnelChannel::State
 {
@@ -54,7 +90,7 @@ void drainState(TunnelChannel::State &state)
 
 void startDetached(std::function<void()> work) { std::thread(std::move(work)).detach(); }
 
-void runWorker(const std::shared_ptr<TunnelChannel::State> &state, std::shared_ptr<MethodResult> reply,
+void runWorker(std::shared_ptr<TunnelChannel::State> state, std::shared_ptr<MethodResult> reply,
                const Operation &operation)
 {
     auto error = std::make_shared<tunnel_control::OpError>();
@@ -79,7 +115,8 @@ void runWorker(const std::shared_ptr<TunnelChannel::State> &state, std::shared_p
     state->fallback.push_back(std::move(completion));
 }
 
-void startOperation(const std::shared_ptr<TunnelChannel::State> &state, std::unique_ptr<MethodResult> result,
+void startOperation(const std::shared_ptr<TunnelChannel::State> &state,
+                    const std::shared_ptr<TunnelChannel::Workers> &workers, std::unique_ptr<MethodResult> result,
                     Operation operation)
 {
     if (state->busy.exchange(true)) {
@@ -87,18 +124,22 @@ void startOperation(const std::shared_ptr<TunnelChannel::State> &state, std::uni
         return;
     }
     std::shared_ptr<MethodResult> reply(std::move(result));
+    workers->begin();
     try {
-        state->startWorker([state, reply, operation = std::move(operation)]() mutable {
-            runWorker(state, std::move(reply), operation);
+        state->startWorker([state, reply, operation = std::move(operation), workers]() mutable {
+            runWorker(std::move(state), std::move(reply), operation);
+            operation = nullptr;
+            workers->end();
         });
     } catch (const std::exception &) {
+        workers->end();
         state->busy.store(false);
         reply->error("worker_failed", "Could not start the tunnel operation");
     }
 }
 
-void handle(const std::shared_ptr<TunnelChannel::State> &state, const MethodCall &call,
-            std::unique_ptr<MethodResult> result)
+void handle(const std::shared_ptr<TunnelChannel::State> &state, const std::shared_ptr<TunnelChannel::Workers> &workers,
+            const MethodCall &call, std::unique_ptr<MethodResult> result)
 {
     drainState(*state);
     if (call.method == "stage") {
@@ -110,12 +151,12 @@ void handle(const std::shared_ptr<TunnelChannel::State> &state, const MethodCall
             result->error("bad_args", "connect expects a non-empty 'config'");
             return;
         }
-        startOperation(state, std::move(result),
+        startOperation(state, workers, std::move(result),
                        [config = *config](tunnel_control::ServicePort &port, tunnel_control::OpError *error) {
                            return tunnel_control::Connect(port, config, error);
                        });
     } else if (call.method == "disconnect") {
-        startOperation(state, std::move(result), [](tunnel_control::ServicePort &port, tunnel_control::OpError *error) {
+        startOperation(state, workers, std::move(result), [](tunnel_control::ServicePort &port, tunnel_control::OpError *error) {
             return tunnel_control::Disconnect(port, error);
         });
     } else {
@@ -138,20 +179,29 @@ void RunTunnelCompletion(std::unique_ptr<TunnelCompletion> completion)
 
 TunnelChannel::TunnelChannel(orvo::engine::BinaryMessenger &messenger, std::shared_ptr<tunnel_control::ServicePort> port,
                              TunnelPost post, TunnelWorkerStart startWorker)
-    : state(std::make_shared<State>()), channel(messenger, kTunnelChannelName)
+    : state(std::make_shared<State>()), workers(std::make_shared<Workers>()), channel(messenger, kTunnelChannelName)
 {
     state->port = std::move(port);
     state->post = std::move(post);
     state->startWorker = startWorker ? std::move(startWorker) : TunnelWorkerStart(startDetached);
     std::weak_ptr<State> weak = state;
-    channel.setMethodCallHandler([weak](const MethodCall &call, std::unique_ptr<MethodResult> result) {
-        if (const auto current = weak.lock()) handle(current, call, std::move(result));
+    channel.setMethodCallHandler([weak, workers = workers](const MethodCall &call, std::unique_ptr<MethodResult> result) {
+        if (const auto current = weak.lock()) handle(current, workers, call, std::move(result));
     });
 }
 
-TunnelChannel::~TunnelChannel() { channel.setMethodCallHandler({}); }
+TunnelChannel::~TunnelChannel()
+{
+    channel.setMethodCallHandler({});
+    // A worker still posts its result to the loop and reads what the window owns; the process may not
+    // take those down under it. Results that could not be posted are answered while the messenger lives.
+    workers->waitForNone();
+    drainState(*state);
+}
 
 bool TunnelChannel::busy() const { return state->busy.load(); }
+
+int TunnelChannel::liveWorkers() const { return workers->count(); }
 
 void TunnelChannel::drainFallback() { drainState(*state); }
 

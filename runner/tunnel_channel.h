@@ -46,19 +46,25 @@ class TunnelChannel
 public:
     TunnelChannel(orvo::engine::BinaryMessenger &messenger, std::shared_ptr<tunnel_control::ServicePort> port,
                   TunnelPost post, TunnelWorkerStart startWorker = {});
-    // Removes the handler; operations still running answer their calls when they end.
+    // Removes the handler and waits for the operations still running: each answers its call when it
+    // ends (an elevation prompt can keep that waiting until the user answers it).
     ~TunnelChannel();
     TunnelChannel(const TunnelChannel &) = delete;
     TunnelChannel &operator=(const TunnelChannel &) = delete;
 
+    // True from acceptance until the operation returns, which is a little before its worker is done.
     bool busy() const;
+    // Workers that have not yet finished (their result posted and their references dropped).
+    int liveWorkers() const;
     // Answers completions that could not be posted; platform thread only.
     void drainFallback();
 
     struct State;
+    class Workers;
 
 private:
     std::shared_ptr<State> state;
+    std::shared_ptr<Workers> workers;
     orvo::engine::MethodChannel channel;
 };
 

@@ -4,6 +4,7 @@
 #include "app/platform/desktop_platform.h"
 #include "app/shell/rara_dad_app.h"
 #include "app/ui/orvo_theme.h"
+#include "app/vpn/preferences_file.h"
 #include "app/vpn/settings_store.h"
 
 #include <QApplication>
@@ -29,6 +30,13 @@ QString describe(const std::exception &error)
 
 QCoro::Task<std::optional<StartupFailure>> AppStartup::run()
 {
+    // Before the backend client reads its session from the same store: a malformed file is set aside
+    // for every reader alike, whoever would have read it first.
+    try {
+        vpn::PreferencesFile::prepareRead();
+    } catch (const std::exception &error) {
+        co_return StartupFailure{4, describe(error)};
+    }
     backend::Brain &brain = backend::Brain::instance();
     try {
         co_await brain.initialize();

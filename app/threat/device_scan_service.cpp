@@ -152,7 +152,8 @@ QCoro::Task<QList<std::optional<QString>>> DeviceScanService::_hashFilesParallel
     running.reserve(workers);
     for (int w = 0; w < workers; ++w) running.push_back(hashWorker(run));
     for (QCoro::Task<> &worker : running) co_await worker;
-    co_return run->digests;
+    // The workers are done with the run; say so rather than rely on co_return moving from it.
+    co_return std::move(run->digests);
 }
 
 QCoro::Task<DeviceScanResult> DeviceScanService::_hashAndScan(QList<QFileInfo> files, Progress onProgress,

@@ -1,13 +1,10 @@
 #pragma once
-// A failure of the key-value preferences store. QSettings only reports failures through status()
-// after a sync, so every read and write of the stores goes through `syncOrThrow`.
+// A failure of the key-value preferences store (see PreferencesFile for how failures are found).
 
 #include <QString>
 
 #include <exception>
 #include <string>
-
-class QSettings;
 
 namespace orvo::vpn {
 
@@ -21,9 +18,6 @@ public:
     // "PreferencesException(<message>)"
     QString toString() const;
     const char *what() const noexcept override { return text.c_str(); }
-
-    // Flushes pending writes and reloads; throws when the store could not be read or written.
-    static void syncOrThrow(QSettings &settings, const QString &key);
 
 private:
     std::string text;

@@ -1,6 +1,6 @@
 #include "app/vpn/recents_store.h"
 
-#include "app/vpn/preferences_exception.h"
+#include "app/vpn/preferences_file.h"
 
 #include <QSettings>
 
@@ -14,17 +14,19 @@ RecentsStore &RecentsStore::instance()
 
 QStringList RecentsStore::readStored()
 {
-    const QString key = QString::fromLatin1(kKey);
+    PreferencesFile::prepareRead();
     QSettings settings;
-    PreferencesException::syncOrThrow(settings, key);
+    PreferencesFile::read(settings);
     // The INI format keeps a one-entry list as a plain text; toStringList reads both forms.
-    return settings.value(key).toStringList();
+    return settings.value(QString::fromLatin1(kKey)).toStringList();
 }
 
 QCoro::Task<QStringList> RecentsStore::load()
 {
     if (!cachedCodes) cachedCodes = readStored();
-    co_return *cachedCodes;
+    // A copy: the task's promise moves from any lvalue handed to co_return, which would empty the cache.
+    QStringList codes = *cachedCodes;
+    co_return codes;
 }
 
 QCoro::Task<QStringList> RecentsStore::push(QString code)
@@ -35,10 +37,7 @@ QCoro::Task<QStringList> RecentsStore::push(QString code)
     if (codes.size() > kMaxEntries) codes.resize(kMaxEntries);
 
     cachedCodes = codes;
-    const QString key = QString::fromLatin1(kKey);
-    QSettings settings;
-    settings.setValue(key, codes);
-    PreferencesException::syncOrThrow(settings, key);
+    PreferencesFile::write(QString::fromLatin1(kKey), codes);
     co_return codes;
 }
 

@@ -1,6 +1,6 @@
 #include "app/vpn/settings_store.h"
 
-#include "app/vpn/preferences_exception.h"
+#include "app/vpn/preferences_file.h"
 
 #include <QSettings>
 
@@ -27,20 +27,17 @@ SettingsStore &SettingsStore::instance()
 QCoro::Task<> SettingsStore::load()
 {
     if (_loaded) co_return;
-    const QString key = QString::fromLatin1(kAutoConnectKey);
+    PreferencesFile::prepareRead();
     QSettings settings;
-    PreferencesException::syncOrThrow(settings, key);
-    _autoConnect = readBool(settings.value(key));
+    PreferencesFile::read(settings);
+    _autoConnect = readBool(settings.value(QString::fromLatin1(kAutoConnectKey)));
     _loaded = true;
 }
 
 QCoro::Task<> SettingsStore::setAutoConnect(bool value)
 {
     _autoConnect = value;
-    const QString key = QString::fromLatin1(kAutoConnectKey);
-    QSettings settings;
-    settings.setValue(key, value);
-    PreferencesException::syncOrThrow(settings, key);
+    PreferencesFile::write(QString::fromLatin1(kAutoConnectKey), value);
     co_return;
 }
 

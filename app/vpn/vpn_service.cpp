@@ -26,10 +26,10 @@ VpnService::~VpnService() = default;
 
 QCoro::Task<> VpnService::initialize()
 {
-    if (_initialized) co_return;
+    if (_initialized || _shutDown) co_return;
     QPointer guard(this);
     co_await _pollWindowsStage();
-    if (!guard) co_return;
+    if (!guard || _shutDown) co_return;
 
     // Two overlapping first calls both get here; the later one's timer replaces the earlier one's.
     delete pollTimer.data();
@@ -38,6 +38,12 @@ QCoro::Task<> VpnService::initialize()
     QObject::connect(pollTimer.data(), &orvo::ui::OrvoTimer::timeout, this, [this] { _pollWindowsStage(); });
     pollTimer->start();
     _initialized = true;
+}
+
+void VpnService::shutDown()
+{
+    _shutDown = true;
+    delete pollTimer.data();
 }
 
 QCoro::Task<TunnelStage> VpnService::currentStage()

@@ -29,8 +29,11 @@ public:
     VpnService();
     ~VpnService() override;
 
-    // Completes after the first poll; the poll timer then runs for good. Idempotent once complete.
+    // Completes after the first poll; the poll timer then runs until shutDown. Idempotent once complete.
     QCoro::Task<> initialize();
+    // Stops the poll for good, before the host takes the tunnel channel down; initialize then does
+    // nothing more.
+    void shutDown();
     bool initialized() const { return _initialized; }
 
     // Disconnected until initialize has completed, without asking; afterwards a fresh answer of the
@@ -62,6 +65,7 @@ private:
     void _emitWindowsStage(TunnelStage stage);
 
     bool _initialized = false;
+    bool _shutDown = false;
     QPointer<orvo::ui::OrvoTimer> pollTimer;
     std::optional<TunnelStage> lastStage;
     int _connectsInFlight = 0;

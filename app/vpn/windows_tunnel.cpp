@@ -69,6 +69,11 @@ void WindowsTunnel::useMessenger(orvo::engine::BinaryMessenger &messenger)
     instance().channel = std::make_unique<MethodChannel>(messenger, kChannel);
 }
 
+void WindowsTunnel::releaseMessenger()
+{
+    instance().channel.reset();
+}
+
 QCoro::Task<EncodableValue> WindowsTunnel::_invoke(std::string method, EncodableValue arguments)
 {
     if (!channel) throw MissingPluginException(QString::fromStdString(method), QString::fromLatin1(kChannel));

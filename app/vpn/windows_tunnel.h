@@ -22,6 +22,9 @@ public:
     // Start-up hands over the engine's messenger before anything calls the tunnel. A later call
     // replaces the channel; calls still waiting on the old one are answered by it or never.
     static void useMessenger(orvo::engine::BinaryMessenger &messenger);
+    // Before the host's view (and its messenger) goes: later calls fail as if nothing answered, and
+    // calls still waiting are left unanswered rather than resumed by a dead messenger.
+    static void releaseMessenger();
 
     // Throws PlatformException for an error reply and MissingPluginException when nothing answers
     // the call (no messenger yet, or no handler on the channel).

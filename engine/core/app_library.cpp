@@ -33,6 +33,8 @@ bool AppLibrary::load(const std::string &path)
     }
     entryPoint = reinterpret_cast<OrvoAppEntry>(
         reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), ORVO_APP_ENTRY_NAME)));
+    stopPoint = reinterpret_cast<OrvoAppStop>(
+        reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), ORVO_APP_STOP_NAME)));
 #else
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -41,6 +43,7 @@ bool AppLibrary::load(const std::string &path)
         return false;
     }
     entryPoint = reinterpret_cast<OrvoAppEntry>(dlsym(handle, ORVO_APP_ENTRY_NAME));
+    stopPoint = reinterpret_cast<OrvoAppStop>(dlsym(handle, ORVO_APP_STOP_NAME));
 #endif
     if (!entryPoint) {
         lastError = path + " has no entry point " ORVO_APP_ENTRY_NAME;

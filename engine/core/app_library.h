@@ -18,11 +18,14 @@ public:
     // False with a reason in `error()` when the file is missing or has no entry point.
     bool load(const std::string &path);
     OrvoAppEntry entry() const { return entryPoint; }
+    // Null when the library has nothing to stop.
+    OrvoAppStop stop() const { return stopPoint; }
     const std::string &error() const { return lastError; }
 
 private:
     void *handle = nullptr;
     OrvoAppEntry entryPoint = nullptr;
+    OrvoAppStop stopPoint = nullptr;
     std::string lastError;
 };
 

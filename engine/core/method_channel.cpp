@@ -4,6 +4,16 @@ namespace orvo::engine {
 
 MethodResult::MethodResult(BinaryReply reply) : reply(std::move(reply)) {}
 
+MethodResult::~MethodResult()
+{
+    if (done) return;
+    try {
+        error(kDroppedCode, "The call was dropped without an answer");
+    } catch (const std::exception &) {
+        // Out of memory while encoding the answer: the caller is left waiting, the process goes on.
+    }
+}
+
 void MethodResult::success(const EncodableValue &value) { answer(MethodReply::success(value)); }
 
 void MethodResult::error(const std::string &code, const std::string &message, const EncodableValue &details)

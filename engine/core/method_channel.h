@@ -9,11 +9,15 @@
 namespace orvo::engine {
 
 // The handle a handler answers one call through, exactly once. Move it anywhere (a worker's
-// completion, say), but answer it on the UI thread.
+// completion, say), but answer it on the UI thread. One dropped unanswered answers the error
+// kDroppedCode, so the caller never waits for good.
 class MethodResult
 {
 public:
+    static constexpr const char *kDroppedCode = "dropped";
+
     explicit MethodResult(BinaryReply reply);
+    ~MethodResult();
     MethodResult(const MethodResult &) = delete;
     MethodResult &operator=(const MethodResult &) = delete;
 

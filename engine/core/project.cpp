@@ -6,11 +6,13 @@ Project Project::besideExecutable(const std::string &executableDir, std::vector<
 {
 #ifdef _WIN32
     const std::string sep = "\\";
+    const char *library = "app.dll";
 #else
     const std::string sep = "/";
+    const char *library = "app.so";
 #endif
     const std::string data = executableDir + sep + "data" + sep;
-    return Project{data + "assets", data + "icudtl.dat", data + "app.so", std::move(arguments)};
+    return Project{data + "assets", data + "icudtl.dat", data + library, std::move(arguments)};
 }
 
 } // namespace orvo::engine

@@ -1,7 +1,10 @@
 #include "engine/core/standard_codec.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 namespace orvo::engine {
 
@@ -21,6 +24,10 @@ enum Tag : uint8_t {
 };
 
 enum Envelope : uint8_t { kSuccess = 0, kError = 1 };
+
+// Nested lists share the same remaining bytes, so a count checked against them can still be claimed
+// at every level at once; beyond this the list grows with the elements actually read.
+constexpr size_t kMaxListReserve = 256;
 
 class Writer
 {
@@ -161,7 +168,7 @@ public:
             // Every element takes at least one byte: a count beyond the rest is a lie.
             if (!size(n) || remaining() < n) return false;
             EncodableList list;
-            list.reserve(n);
+            list.reserve(std::min(n, kMaxListReserve));
             for (size_t i = 0; i < n; ++i) {
                 EncodableValue item;
                 if (!value(item, depth + 1)) return false;
@@ -192,6 +199,59 @@ private:
     const uint8_t *data;
     const uint8_t *end;
 };
+
+// Allocation failures on hostile input become "cannot decode", like any other bad input.
+template<typename Decode> auto decodeGuarded(Decode decode) -> decltype(decode())
+{
+    try {
+        return decode();
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
+    }
+    return std::nullopt;
+}
+
+std::optional<EncodableValue> decodeValueFrom(const EncodableBytes &bytes)
+{
+    Reader reader(bytes);
+    EncodableValue value;
+    if (!reader.value(value, 0) || !reader.atEnd()) return std::nullopt;
+    return value;
+}
+
+std::optional<MethodCall> decodeMethodCallFrom(const EncodableBytes &bytes)
+{
+    Reader reader(bytes);
+    EncodableValue name;
+    MethodCall call;
+    if (!reader.value(name, 0) || !name.get<std::string>()) return std::nullopt;
+    if (!reader.value(call.arguments, 0) || !reader.atEnd()) return std::nullopt;
+    call.method = *name.get<std::string>();
+    return call;
+}
+
+std::optional<MethodReply> decodeReplyFrom(const EncodableBytes &bytes)
+{
+    if (bytes.empty()) return MethodReply::notImplemented();
+    Reader reader(bytes);
+    uint8_t envelope = 0xFF;
+    reader.byte(envelope);
+    if (envelope == kSuccess) {
+        EncodableValue value;
+        if (!reader.value(value, 0) || !reader.atEnd()) return std::nullopt;
+        return MethodReply::success(std::move(value));
+    }
+    if (envelope == kError) {
+        EncodableValue code, message, details;
+        if (!reader.value(code, 0) || !reader.value(message, 0) || !reader.value(details, 0) || !reader.atEnd())
+            return std::nullopt;
+        if (!code.get<std::string>()) return std::nullopt;
+        const auto *text = message.get<std::string>();
+        if (!text && !message.isNull()) return std::nullopt;
+        return MethodReply::error(*code.get<std::string>(), text ? *text : std::string(), std::move(details));
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -224,10 +284,7 @@ EncodableBytes StandardCodec::encodeValue(const EncodableValue &value)
 
 std::optional<EncodableValue> StandardCodec::decodeValue(const EncodableBytes &bytes)
 {
-    Reader reader(bytes);
-    EncodableValue value;
-    if (!reader.value(value, 0) || !reader.atEnd()) return std::nullopt;
-    return value;
+    return decodeGuarded([&bytes] { return decodeValueFrom(bytes); });
 }
 
 EncodableBytes StandardCodec::encodeMethodCall(const MethodCall &call)
@@ -240,13 +297,7 @@ EncodableBytes StandardCodec::encodeMethodCall(const MethodCall &call)
 
 std::optional<MethodCall> StandardCodec::decodeMethodCall(const EncodableBytes &bytes)
 {
-    Reader reader(bytes);
-    EncodableValue name;
-    MethodCall call;
-    if (!reader.value(name, 0) || !name.get<std::string>()) return std::nullopt;
-    if (!reader.value(call.arguments, 0) || !reader.atEnd()) return std::nullopt;
-    call.method = *name.get<std::string>();
-    return call;
+    return decodeGuarded([&bytes] { return decodeMethodCallFrom(bytes); });
 }
 
 EncodableBytes StandardCodec::encodeReply(const MethodReply &reply)
@@ -270,25 +321,7 @@ EncodableBytes StandardCodec::encodeReply(const MethodReply &reply)
 
 std::optional<MethodReply> StandardCodec::decodeReply(const EncodableBytes &bytes)
 {
-    if (bytes.empty()) return MethodReply::notImplemented();
-    Reader reader(bytes);
-    uint8_t envelope = 0xFF;
-    reader.byte(envelope);
-    if (envelope == kSuccess) {
-        EncodableValue value;
-        if (!reader.value(value, 0) || !reader.atEnd()) return std::nullopt;
-        return MethodReply::success(std::move(value));
-    }
-    if (envelope == kError) {
-        EncodableValue code, message, details;
-        if (!reader.value(code, 0) || !reader.value(message, 0) || !reader.value(details, 0) || !reader.atEnd())
-            return std::nullopt;
-        if (!code.get<std::string>()) return std::nullopt;
-        const auto *text = message.get<std::string>();
-        if (!text && !message.isNull()) return std::nullopt;
-        return MethodReply::error(*code.get<std::string>(), text ? *text : std::string(), std::move(details));
-    }
-    return std::nullopt;
+    return decodeGuarded([&bytes] { return decodeReplyFrom(bytes); });
 }
 
 } // namespace orvo::engine

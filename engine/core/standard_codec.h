@@ -1,6 +1,7 @@
 #pragma once
 // The binary standard codec: values, method calls and reply envelopes.
-// Decoding never trusts its input: a short, malformed or too deeply nested buffer gives nullopt.
+// Decoding never trusts its input: a short, malformed or too deeply nested buffer gives nullopt, and
+// so does one whose decoding runs out of memory.
 
 #include "engine/core/encodable_value.h"
 

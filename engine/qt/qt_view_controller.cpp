@@ -1,5 +1,6 @@
 #include "engine/qt/qt_view_controller.h"
 
+#include "engine/core/exported_messenger.h"
 #include "engine/qt/qt_loop_post.h"
 
 #include <QEvent>
@@ -37,6 +38,8 @@ QtViewController::QtViewController(int width, int height, Project description)
 
 QtViewController::~QtViewController()
 {
+    // The library lets go of the messenger and its timers before the view and the messenger go.
+    if (started && library.stop()) library.stop()();
     delete view.data();
 }
 
@@ -57,7 +60,7 @@ bool QtViewController::start()
         project.libraryPath.c_str(),
         static_cast<int>(argumentPointers.size()),
         argumentPointers.data(),
-        &loopMessenger,
+        exportMessenger(loopMessenger),
         &QtViewController::adoptRootView,
         this,
     };

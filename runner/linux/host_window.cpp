@@ -1,23 +1,9 @@
 #include "runner/linux/host_window.h"
 
+#include "runner/linux/qt_tunnel_post.h"
 #include "runner/tunnel_control/platform_port.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QVBoxLayout>
-
-runner::TunnelPost qtTunnelPost()
-{
-    return [](std::unique_ptr<runner::TunnelCompletion> &completion) {
-        QCoreApplication *application = QCoreApplication::instance();
-        if (!application) return false;
-        auto holder = std::make_shared<std::unique_ptr<runner::TunnelCompletion>>(std::move(completion));
-        const bool posted = QMetaObject::invokeMethod(
-            application, [holder] { runner::RunTunnelCompletion(std::move(*holder)); }, Qt::QueuedConnection);
-        if (!posted) completion = std::move(*holder);
-        return posted;
-    };
-}
 
 HostWindow::HostWindow(orvo::engine::Project description, std::shared_ptr<tunnel_control::ServicePort> servicePort)
     : project(std::move(description)), port(std::move(servicePort))
@@ -28,7 +14,9 @@ HostWindow::HostWindow(orvo::engine::Project description, std::shared_ptr<tunnel
 
 HostWindow::~HostWindow()
 {
-    // The channel lives on the controller's messenger, so it goes first.
+    fallbackTimer.stop();
+    // The channel lives on the controller's messenger, so it goes first; it waits for its workers,
+    // which post to the application object that outlives this window.
     tunnelChannel.reset();
     // The view belongs to the controller, not to this window's child list.
     if (controller && controller->viewWidget()) controller->viewWidget()->setParent(nullptr);
@@ -47,7 +35,7 @@ bool HostWindow::createScaled(const QString &title, QPoint origin, QSize size)
     layout->addWidget(controller->viewWidget());
 
     // Registered before the application starts, so its first "stage" call finds the channel.
-    tunnelChannel = runner::RegisterTunnelChannel(controller->messenger(), port, qtTunnelPost());
+    tunnelChannel = runner::RegisterTunnelChannel(controller->messenger(), port, runner::qtTunnelPost());
     // A completion the loop could not take is answered here rather than never.
     fallbackTimer.setInterval(1000);
     QObject::connect(&fallbackTimer, &QTimer::timeout, this, [this] { tunnelChannel->drainFallback(); });

@@ -31,6 +31,3 @@ private:
     QTimer fallbackTimer;
     std::string lastError;
 };
-
-// Hands a tunnel completion to the Qt event loop of the application object, from any thread.
-runner::TunnelPost qtTunnelPost();

@@ -59,8 +59,8 @@ LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
         if (tunnelChannel) tunnelChannel->drainFallback();
         return 0;
     }
-    if (controller) {
-        if (const auto result = controller->handleTopLevelMessage(window, message, wparam, lparam)) return *result;
+    if (controller && engine.handleTopLevelMessage) {
+        if (const auto result = engine.handleTopLevelMessage(window, message, wparam, lparam)) return *result;
     }
     if (message == WM_FONTCHANGE && controller) controller->reloadSystemFonts();
     return Win32Window::HandleMessage(window, message, wparam, lparam);

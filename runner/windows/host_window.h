@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class HostWindow : public Win32Window
 {
@@ -22,6 +23,9 @@ public:
                                                                     const orvo::engine::Project &project)>
             createView;
         std::function<void(orvo::engine::ViewController &controller)> registerPlugins;
+        // Offered every top-level window message first; a value means the engine handled it.
+        std::function<std::optional<LRESULT>(HWND window, UINT message, WPARAM wparam, LPARAM lparam)>
+            handleTopLevelMessage;
     };
 
     HostWindow(orvo::engine::Project project, Engine engine, std::shared_ptr<tunnel_control::ServicePort> port);

@@ -14,6 +14,7 @@
 #include "engine/core/loop_messenger.h"
 #include "engine/qt/qt_loop_post.h"
 #include "fake_service_port.h"
+#include "runner/linux/qt_tunnel_post.h"
 #include "runner/tunnel_channel.h"
 #include "shell/support/app_fixture.h"
 
@@ -27,18 +28,6 @@ using namespace orvo;
 namespace {
 
 const std::string kUser = "S-1-5-21-1004336348-1177238915-682003330-1001";
-
-runner::TunnelPost loopPost()
-{
-    return [](std::unique_ptr<runner::TunnelCompletion> &completion) {
-        auto holder = std::make_shared<std::unique_ptr<runner::TunnelCompletion>>(std::move(completion));
-        const bool posted = QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [holder] { runner::RunTunnelCompletion(std::move(*holder)); },
-            Qt::QueuedConnection);
-        if (!posted) completion = std::move(*holder);
-        return posted;
-    };
-}
 
 QCoro::Task<> signIn(QString email, QString password)
 {
@@ -65,13 +54,14 @@ private slots:
         QCoro::waitFor(signIn(u"runner@orvo.test"_qs, u"runner-password"_qs));
         qRegisterMetaType<vpn::TunnelStage>();
         channel = runner::RegisterTunnelChannel(messenger, std::make_shared<fake::FakeServicePort>(machine, kUser),
-                                                loopPost());
+                                                runner::qtTunnelPost());
         vpn::WindowsTunnel::useMessenger(messenger);
     }
 
     void cleanupTestCase()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!channel->busy(), 10000);
+        // The busy flag clears before a worker posts its result: wait for the workers themselves.
+        QTRY_COMPARE_WITH_TIMEOUT(channel->liveWorkers(), 0, 10000);
         QCoreApplication::processEvents();
         channel.reset();
         app.stop();

@@ -1,4 +1,5 @@
 #include "engine/core/standard_codec.h"
+#include "memory_budget.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,28 @@ EncodableValue sampleTree()
                                         EncodableValue(EncodableBytes{0, 255, 7}), EncodableValue(inner)});
 }
 
+// A small tree that nests every container kind and uses each size form, so every byte is structure.
+EncodableValue smallNestedTree()
+{
+    EncodableMap leaf{{EncodableValue("k"), EncodableValue(EncodableList{EncodableValue(int64_t(-2)), EncodableValue()})},
+                      {EncodableValue(int32_t(1)), EncodableValue(EncodableBytes{1, 2})}};
+    return EncodableValue(EncodableList{
+        EncodableValue(EncodableList{EncodableValue(EncodableList{}), EncodableValue(EncodableMap{})}),
+        EncodableValue(leaf), EncodableValue(std::string(300, 'x')), EncodableValue(1.5), EncodableValue(true)});
+}
+
+// `levels` lists, each holding the next, around a null.
+EncodableBytes nestedLists(int levels)
+{
+    EncodableBytes bytes;
+    for (int i = 0; i < levels; ++i) {
+        bytes.push_back(12);
+        bytes.push_back(1);
+    }
+    bytes.push_back(0);
+    return bytes;
+}
+
 } // namespace
 
 TEST(StandardCodec, valuesRoundTripExactly)
@@ -34,11 +57,72 @@ TEST(StandardCodec, valuesRoundTripExactly)
 
 TEST(StandardCodec, everyTruncationOfAValidBufferIsRejected)
 {
-    const EncodableBytes full = StandardCodec::encodeValue(sampleTree());
-    for (size_t cut = 0; cut < full.size(); cut += 97) {
+    const EncodableBytes full = StandardCodec::encodeValue(smallNestedTree());
+    ASSERT_EQ(StandardCodec::decodeValue(full), smallNestedTree());
+    for (size_t cut = 0; cut < full.size(); ++cut) {
         const EncodableBytes part(full.begin(), full.begin() + static_cast<long>(cut));
         EXPECT_FALSE(StandardCodec::decodeValue(part).has_value()) << "cut at " << cut;
+        const EncodableBytes reply = [&] {
+            EncodableBytes bytes{0};
+            bytes.insert(bytes.end(), part.begin(), part.end());
+            return bytes;
+        }();
+        EXPECT_FALSE(StandardCodec::decodeReply(reply).has_value()) << "reply cut at " << cut;
     }
+    const EncodableBytes big = StandardCodec::encodeValue(sampleTree());
+    for (size_t cut = 0; cut < big.size(); cut += 97) {
+        const EncodableBytes part(big.begin(), big.begin() + static_cast<long>(cut));
+        EXPECT_FALSE(StandardCodec::decodeValue(part).has_value()) << "cut at " << cut;
+    }
+}
+
+TEST(StandardCodec, nestingStopsExactlyAtTheDepthLimit)
+{
+    // The outermost value is at depth 0: 64 lists around a null put the null at the limit.
+    const auto deepest = StandardCodec::decodeValue(nestedLists(StandardCodec::kMaxDepth));
+    ASSERT_TRUE(deepest.has_value());
+    EXPECT_EQ(StandardCodec::encodeValue(*deepest), nestedLists(StandardCodec::kMaxDepth));
+    EXPECT_FALSE(StandardCodec::decodeValue(nestedLists(StandardCodec::kMaxDepth + 1)).has_value());
+
+    EncodableBytes maps;
+    for (int i = 0; i < StandardCodec::kMaxDepth + 1; ++i) {
+        for (uint8_t b : {uint8_t(13), uint8_t(1), uint8_t(0)}) maps.push_back(b); // {null: ...}
+    }
+    maps.push_back(0);
+    EXPECT_FALSE(StandardCodec::decodeValue(maps).has_value());
+    maps.erase(maps.begin(), maps.begin() + 3);
+    EXPECT_TRUE(StandardCodec::decodeValue(maps).has_value());
+}
+
+TEST(StandardCodec, hostileCountsCannotExhaustMemory)
+{
+    // 1 MB of lists nested to just past the limit, each claiming every byte that follows it.
+    constexpr size_t kSize = 1 << 20;
+    EncodableBytes hostile;
+    for (int level = 0; level <= StandardCodec::kMaxDepth + 1; ++level) {
+        const auto rest = static_cast<uint32_t>(kSize - hostile.size() - 6);
+        hostile.push_back(12);
+        hostile.push_back(255);
+        for (int shift = 0; shift < 32; shift += 8) hostile.push_back(static_cast<uint8_t>(rest >> shift));
+    }
+    hostile.resize(kSize, 0);
+    {
+        test_support::MemoryBudget budget(32u << 20);
+        EXPECT_FALSE(StandardCodec::decodeValue(hostile).has_value());
+        EncodableBytes reply{0};
+        reply.insert(reply.end(), hostile.begin(), hostile.end());
+        EXPECT_FALSE(StandardCodec::decodeReply(reply).has_value());
+        EncodableBytes call = StandardCodec::encodeValue(EncodableValue("connect"));
+        call.insert(call.end(), hostile.begin(), hostile.end());
+        EXPECT_FALSE(StandardCodec::decodeMethodCall(call).has_value());
+    }
+    EXPECT_LT(test_support::MemoryBudget::peak(), size_t(4u << 20)) << "the counts were believed";
+
+    // Memory that runs out while decoding an honest value is a failed decode, not an abort.
+    const EncodableBytes honest = StandardCodec::encodeValue(sampleTree());
+    test_support::MemoryBudget tight(1024);
+    EXPECT_FALSE(StandardCodec::decodeValue(honest).has_value());
+    EXPECT_FALSE(StandardCodec::decodeMethodCall(honest).has_value());
 }
 
 TEST(StandardCodec, malformedBuffersAreRejected)

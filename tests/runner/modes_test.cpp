@@ -98,11 +98,11 @@ TEST_F(RunnerModes, desktopModeHandsTheApplicationEveryArgumentAndAnsweringTunne
 
     // A near miss of a mode switch is an ordinary argument of the desktop application.
     EXPECT_EQ(run(exe, {"/SERVICE", "two words", "", "/service", "é"}, env), 0);
-    EXPECT_EQ(read(out), "arg:/SERVICE\narg:two words\narg:\narg:/service\narg:é\nstage:disconnected\n");
+    EXPECT_EQ(read(out), "arg:/SERVICE\narg:two words\narg:\narg:/service\narg:é\nstage:disconnected\nstop\n");
 
     fs::remove(out);
     EXPECT_EQ(run(exe, {}, env), 0);
-    EXPECT_EQ(read(out), "stage:disconnected\n");
+    EXPECT_EQ(read(out), "stage:disconnected\nstop\n") << "the library is stopped before the host goes";
 }
 
 TEST_F(RunnerModes, desktopModeWithoutTheApplicationLibraryExitsOne)

@@ -2,6 +2,7 @@
 // started with and the answer to a first "stage" call, then ends the application.
 
 #include "engine/core/app_api.h"
+#include "engine/core/imported_messenger.h"
 #include "engine/core/method_channel.h"
 
 #include <QCoreApplication>
@@ -31,8 +32,10 @@ extern "C" __attribute__((visibility("default"))) int orvo_app_main(const OrvoAp
 {
     for (int i = 0; i < context->argc; ++i) record(std::string("arg:") + context->argv[i] + "\n");
 
+    static std::unique_ptr<orvo::engine::ImportedMessenger> messenger;
     static std::unique_ptr<orvo::engine::MethodChannel> channel;
-    channel = std::make_unique<orvo::engine::MethodChannel>(*context->messenger, "orvo/wintunnel");
+    messenger = std::make_unique<orvo::engine::ImportedMessenger>(context->messenger);
+    channel = std::make_unique<orvo::engine::MethodChannel>(*messenger, "orvo/wintunnel");
     // Called at once, before the window is up: the host must have registered the channel already.
     channel->invokeMethod("stage", {}, [](orvo::engine::MethodReply reply) {
         const std::string *stage = reply.value.get<std::string>();
@@ -45,4 +48,10 @@ extern "C" __attribute__((visibility("default"))) int orvo_app_main(const OrvoAp
     auto *root = new QWidget;
     context->setRootView(context->host, root);
     return 0;
+}
+
+extern "C" __attribute__((visibility("default"))) void orvo_app_stop()
+{
+    // The host calls this before its view and messenger go; nothing may reach them afterwards.
+    record("stop\n");
 }

@@ -83,8 +83,8 @@ protected:
 
     void TearDown() override
     {
-        // Workers are detached: give a running one the chance to finish with the fake still alive.
-        loop.runUntil([&] { return !channel->busy(); });
+        // The busy flag clears before a worker posts its result; the worker count says it is done.
+        loop.runUntil([&] { return channel->liveWorkers() == 0; });
         loop.runPending();
     }
 };
@@ -128,6 +128,7 @@ TEST_F(TunnelChannelTest, connectRunsOnAWorkerAndIsAnsweredOnThePlatformThread)
     ASSERT_EQ(postingThreads.size(), 1u);
     EXPECT_NE(postingThreads[0], platformThread) << "the operation ran on a worker";
     EXPECT_FALSE(channel->busy());
+    EXPECT_TRUE(loop.runUntil([&] { return channel->liveWorkers() == 0; }));
 
     const Reply stage = roundTrip("stage");
     EXPECT_EQ(stage.reply.kind, MethodReply::Kind::success);
@@ -239,4 +240,45 @@ TEST_F(TunnelChannelTest, aCompletionThatCannotBePostedIsStillAnsweredOnThePlatf
     }));
     EXPECT_EQ((*off)->reply.kind, MethodReply::Kind::success);
     EXPECT_EQ((*off)->thread, platformThread);
+}
+
+TEST_F(TunnelChannelTest, theChannelWaitsForItsWorkersBeforeItGoes)
+{
+    machine->holdElevation(); // the connect sits at the elevation prompt
+    auto pending = call("connect", configArgs("[Interface]"));
+    loop.runPending();
+    ASSERT_TRUE(machine->waitUntilElevationHeld(10000));
+    EXPECT_EQ(channel->liveWorkers(), 1);
+
+    // The user answers the prompt while the window is closing.
+    std::thread answer([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        machine->releaseElevation();
+    });
+    channel.reset();
+    {
+        std::lock_guard lock(postingMutex);
+        EXPECT_EQ(postingThreads.size(), 1u) << "the channel went while its worker still ran";
+    }
+    answer.join();
+    loop.runPending();
+    ASSERT_TRUE(pending->has_value());
+    EXPECT_EQ((*pending)->reply.kind, MethodReply::Kind::success);
+    channel = runner::RegisterTunnelChannel(messenger, port, post());
+}
+
+TEST_F(TunnelChannelTest, aResultThatCannotBePostedIsAnsweredWhenTheChannelGoes)
+{
+    postFails = true;
+    auto pending = call("disconnect");
+    loop.runPending();
+    ASSERT_TRUE(loop.runUntil([&] { return channel->liveWorkers() == 0; }));
+    EXPECT_FALSE(pending->has_value());
+    channel.reset();
+    loop.runPending();
+    ASSERT_TRUE(pending->has_value());
+    EXPECT_NE((*pending)->reply.code, MethodResult::kDroppedCode) << "the operation's own outcome";
+    EXPECT_EQ((*pending)->thread, platformThread);
+    postFails = false;
+    channel = runner::RegisterTunnelChannel(messenger, port, post());
 }

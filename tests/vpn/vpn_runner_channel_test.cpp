@@ -6,6 +6,7 @@
 #include "app/vpn/windows_tunnel.h"
 #include "engine/core/loop_messenger.h"
 #include "engine/qt/qt_loop_post.h"
+#include "runner/linux/qt_tunnel_post.h"
 #include "runner/tunnel_channel.h"
 #include "runner/tunnel_control/stub_service_port.h"
 #include "vpn/task_runner.h"
@@ -19,19 +20,6 @@ using namespace orvo::vpn::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Completions travel back to the event loop, as the Linux host window sends them.
-runner::TunnelPost loopPost()
-{
-    return [](std::unique_ptr<runner::TunnelCompletion> &completion) {
-        auto holder = std::make_shared<std::unique_ptr<runner::TunnelCompletion>>(std::move(completion));
-        const bool posted = QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [holder] { runner::RunTunnelCompletion(std::move(*holder)); },
-            Qt::QueuedConnection);
-        if (!posted) completion = std::move(*holder);
-        return posted;
-    };
-}
 
 QList<TunnelStage> published(const QSignalSpy &spy)
 {
@@ -54,15 +42,16 @@ private slots:
     void initTestCase()
     {
         qRegisterMetaType<TunnelStage>();
+        // Completions travel back to the event loop the way the Linux host window sends them.
         channel = runner::RegisterTunnelChannel(messenger, std::make_shared<tunnel_control::StubServicePort>(),
-                                                loopPost());
+                                                runner::qtTunnelPost());
         WindowsTunnel::useMessenger(messenger);
     }
 
     void cleanupTestCase()
     {
-        // Let workers that are still answering finish before the channel goes.
-        QTRY_VERIFY_WITH_TIMEOUT(!channel->busy(), 5000);
+        // The busy flag clears before a worker posts its result: wait for the workers themselves.
+        QTRY_COMPARE_WITH_TIMEOUT(channel->liveWorkers(), 0, 5000);
         settle();
         channel.reset();
     }

@@ -221,6 +221,34 @@ private slots:
         QCOMPARE(published(*spy), (QList<TunnelStage>{TunnelStage::disconnected, TunnelStage::connected}));
     }
 
+    void shutDownStopsThePollAndLetsGoOfTheMessenger()
+    {
+        QSignalSpy *spy = nullptr;
+        auto service = initializedService(spy);
+        std::unique_ptr<QSignalSpy> owner(spy);
+        QCOMPARE(clock->armedTimers(), 1);
+        service->shutDown();
+        QCOMPARE(clock->armedTimers(), 0);
+        clock->advance(3 * VpnService::kPollIntervalMs);
+        settle();
+        QCOMPARE(host->count("stage"), 1);
+        auto again = start(service->initialize());
+        QVERIFY(finish(again));
+        QCOMPARE(host->count("stage"), 1);
+        QCOMPARE(clock->armedTimers(), 0);
+
+        // The host's messenger goes with its view: the tunnel client lets go of it first.
+        {
+            orvo::engine::LoopMessenger doomed(orvo::engine::qtLoopPost());
+            WindowsTunnel::useMessenger(doomed);
+            WindowsTunnel::releaseMessenger();
+        }
+        auto stage = start(WindowsTunnel::instance().stage());
+        QVERIFY(finish(stage));
+        QVERIFY(stage->errorAs<MissingPluginException>());
+        WindowsTunnel::useMessenger(messenger);
+    }
+
     void overlappingInitializeLeavesOneTimer()
     {
         VpnService service;

@@ -4,7 +4,7 @@
 #include "wine_support.h"
 
 #include "engine/core/method_channel.h"
-#include "engine/windows/test_view_controller.h"
+#include "windows/support/test_view_controller.h"
 #include "runner/tunnel_channel.h"
 #include "runner/tunnel_control/win32/win32_service_port.h"
 #include "runner/windows/host_window.h"
@@ -74,7 +74,7 @@ protected:
         };
         engine.registerPlugins = [this](orvo::engine::ViewController &) { ++pluginRegistrations; };
         auto port = std::make_shared<tunnel_control::Win32ServicePort>(tunnel_control::Win32ServicePort::Options{true});
-        return std::make_unique<HostWindow>(orvo::engine::Project{"assets", "icudtl.dat", "app.so", {}}, engine, port);
+        return std::make_unique<HostWindow>(orvo::engine::Project{"assets", "icudtl.dat", "app.dll", {}}, engine, port);
     }
 
     // Calls a method on the tunnel channel through the engine's messenger and waits for the reply.

@@ -310,7 +310,7 @@ QCoro::Task<QString> BackendClient::_bearerToken()
     if (_refreshing || (_session && _session->expiresWithin(_nowSeconds(), 0) && _nowMs() >= _retryNotBeforeMs))
         co_await refreshSession();
     _checkOpen(self);
-    // A named copy: GCC 12 moves out of the lvalues of a conditional in co_return, which emptied the key.
+    // A named copy: the task's promise moves from any lvalue handed to co_return, which emptied the key.
     QString token = _session ? _session->accessToken : _config.anonKey;
     co_return token;
 }

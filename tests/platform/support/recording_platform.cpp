@@ -29,12 +29,15 @@ QCoro::Task<bool> RecordingPlatform::share(const QString &text, const QString &)
 
 QCoro::Task<std::optional<QString>> RecordingPlatform::pickFile(const QString &, const QStringList &)
 {
-    co_return pickedFile;
+    // Copies: the task's promise moves from any lvalue handed to co_return, so a second pick would be empty.
+    std::optional<QString> picked = pickedFile;
+    co_return picked;
 }
 
 QCoro::Task<std::optional<QString>> RecordingPlatform::pickFolder(const QString &)
 {
-    co_return pickedFolder;
+    std::optional<QString> picked = pickedFolder;
+    co_return picked;
 }
 
 QString RecordingPlatform::knownFolder(KnownFolder folder) const

@@ -1,4 +1,4 @@
-#include "engine/windows/test_view_controller.h"
+#include "windows/support/test_view_controller.h"
 
 namespace orvo::engine {
 

@@ -47,12 +47,12 @@ bool isRefreshRefusal(const QString &code)
            code == u"session_not_found" || code == u"session_expired";
 }
 
-// The errors that only report the HTTP status of a complete answer.
+// Whether the error only reports the HTTP status of a complete answer (a 400 shows as an invalid
+// operation, a 404 as content not found …), rather than a failed connection or a broken exchange.
 bool isStatusError(QNetworkReply::NetworkError error)
 {
-    return error == QNetworkReply::NoError ||
-           (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
-           (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    const bool networkLayer = error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownNetworkError;
+    return !networkLayer && error != QNetworkReply::ProtocolFailure;
 }
 
 // A declared length counts the bytes on the wire, so it is compared only for an unencoded body.

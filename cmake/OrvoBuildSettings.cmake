@@ -1,5 +1,21 @@
 # Build settings of the application: where the backend and the web site are, and who we are.
-# The defaults point at the local stand-in backend (devbackend/) on its default port and key.
+# Development builds default to the local stand-in backend (devbackend/) on its default port and key.
+# A release build (ORVO_RELEASE, the "release" preset) has no such defaults: the backend address, its
+# key and the web site are required settings, must be https, and the ORVO_* overrides are off.
+option(ORVO_RELEASE "A build to ship: no development defaults or overrides" OFF)
+if(ORVO_RELEASE)
+  set(ORVO_DEV_OVERRIDES OFF CACHE BOOL "" FORCE)
+  foreach(setting ORVO_BACKEND_URL ORVO_ANON_KEY ORVO_WEBSITE_URL ORVO_STORE_URL)
+    if(NOT DEFINED ${setting} OR "${${setting}}" STREQUAL "")
+      message(FATAL_ERROR "A release build needs -D${setting}=… (no development default applies)")
+    endif()
+  endforeach()
+  foreach(setting ORVO_BACKEND_URL ORVO_WEBSITE_URL ORVO_STORE_URL)
+    if(NOT "${${setting}}" MATCHES "^https://[^/]+")
+      message(FATAL_ERROR "${setting} must be an https address in a release build, not ${${setting}}")
+    endif()
+  endforeach()
+endif()
 set(ORVO_BACKEND_URL "http://localhost:54321" CACHE STRING "Base URL of the hosted backend")
 set(ORVO_ANON_KEY "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJleHAiOjIwODAwMDAwMDAsImlhdCI6MTc2NTAwMDAwMCwiaXNzIjoib3J2by1kZXZiYWNrZW5kLWFwaSIsInJlZiI6ImxvY2FsaG9zdCIsInJvbGUiOiJhbm9uIn0.g-OMDRWTB3rLJ3hBAUCYldT6_FLKJjiDSkfGmVmo-Ks" CACHE STRING "The backend's public anonymous key (a JWT); the default is the dev backend's key for its default secret")
 set(ORVO_WEBSITE_URL "http://127.0.0.1:54321" CACHE STRING "The product web site")

@@ -1,18 +1,18 @@
 #include "app/update/update_service.h"
 
 #include "app/backend/brain.h"
+#include "app/backend/client/backend_errors.h"
+#include "app/backend/client/json_read.h"
 #include "app/platform/platform.h"
 #include "app/ui/orvo_clock.h"
 
 #include <orvo/build_settings.h>
 
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
 
 #include <cmath>
-#include <limits>
 
 namespace orvo::update {
 
@@ -26,15 +26,17 @@ struct ManifestError
 {
 };
 
-int wholeNumber(const QJsonObject &object, const QString &key)
+// Build numbers are 64-bit: a stamp-like build past 2^31 - 1 must still compare right.
+qint64 wholeNumber(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull()) return 0;
     if (!value.isDouble()) throw ManifestError{};
-    const double number = std::trunc(value.toDouble());
-    if (!std::isfinite(number) || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+    try {
+        return orvo::backend::json::truncatedInteger(value, key);
+    } catch (const orvo::backend::FormatException &) {
         throw ManifestError{};
-    return int(number);
+    }
 }
 
 std::optional<QString> optionalText(const QJsonObject &object, const QString &key)
@@ -45,20 +47,13 @@ std::optional<QString> optionalText(const QJsonObject &object, const QString &ke
     return value.toString();
 }
 
-int ownBuildNumber()
+qint64 ownBuildNumber()
 {
     const QString text = Platform::isInstalled() ? Platform::instance().versionInfo().buildNumber
                                                  : QString::number(orvo::build::kBuildNumber);
     bool ok = false;
-    const int build = text.toInt(&ok);
+    const qint64 build = text.toLongLong(&ok);
     return ok ? build : 0;
-}
-
-bool isLoopbackHost(const QString &host)
-{
-    if (host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0) return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 } // namespace
@@ -76,7 +71,7 @@ orvo::backend::BackendClient &UpdateService::client() const
     return _client ? *_client : orvo::backend::Brain::instance().client();
 }
 
-UpdateStatus UpdateService::evaluate(const QByteArray &manifest, int ownBuild, const QString &platform,
+UpdateStatus UpdateService::evaluate(const QByteArray &manifest, qint64 ownBuild, const QString &platform,
                                      const QString &defaultUrl)
 {
     const UpdateStatus none = UpdateStatus::noUpdate(defaultUrl);
@@ -89,8 +84,8 @@ UpdateStatus UpdateService::evaluate(const QByteArray &manifest, int ownBuild, c
         if (!member.isObject()) return none;
         const QJsonObject entry = member.toObject();
 
-        const int latestBuild = wholeNumber(entry, u"latest_build"_s);
-        const int minBuild = wholeNumber(entry, u"min_build"_s);
+        const qint64 latestBuild = wholeNumber(entry, u"latest_build"_s);
+        const qint64 minBuild = wholeNumber(entry, u"min_build"_s);
         const std::optional<QString> url = optionalText(entry, u"url"_s);
         const std::optional<QString> latestName = optionalText(entry, u"latest_name"_s);
         const std::optional<QString> notes = optionalText(entry, u"notes"_s);
@@ -110,7 +105,7 @@ QCoro::Task<UpdateStatus> UpdateService::check()
     try {
         orvo::backend::BackendClient &backend = client();
         defaultUrl = backend.websiteUrl(u"/#download"_s).toString();
-        const int ownBuild = ownBuildNumber();
+        const qint64 ownBuild = ownBuildNumber();
 
         // A fresh query each time, so that no cache on the way answers.
         QUrl manifestUrl = backend.websiteUrl(u"/version.json"_s);
@@ -131,7 +126,7 @@ bool UpdateService::isOpenableDownload(const QUrl &url, bool developmentBuild)
     if (!url.isValid() || url.host().isEmpty()) return false;
     const QString scheme = url.scheme().toLower();
     if (scheme == u"https"_s) return true;
-    return developmentBuild && scheme == u"http"_s && isLoopbackHost(url.host());
+    return developmentBuild && scheme == u"http"_s && orvo::backend::BackendClient::isLoopbackHost(url.host());
 }
 
 QCoro::Task<bool> UpdateService::_openDownload(QString url)

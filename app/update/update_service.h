@@ -31,7 +31,7 @@ public:
     QCoro::Task<UpdateStatus> check();
 
     // The verdict for one manifest body and build number; exposed for the check and its tests.
-    static UpdateStatus evaluate(const QByteArray &manifest, int ownBuild, const QString &platform,
+    static UpdateStatus evaluate(const QByteArray &manifest, qint64 ownBuild, const QString &platform,
                                  const QString &defaultUrl);
 
     // Opens the download page in the browser; false (and nothing opened) unless it is a well-formed

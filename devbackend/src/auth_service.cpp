@@ -29,7 +29,24 @@ void sendAuthError(httplib::Response &res, int status, const std::string &code, 
     sendJson(res, status, {{"code", code}, {"message", message}});
 }
 
-AuthService::AuthService(Context &ctx, Mailbox &mailbox) : ctx_(ctx), mailbox_(mailbox) {}
+AuthService::AuthService(Context &ctx, Mailbox &mailbox)
+    : ctx_(ctx), mailbox_(mailbox), attempts_(ctx.config.failedAttemptsPerMinute)
+{
+}
+
+std::vector<std::string> AuthService::attemptKeys(const httplib::Request &req, const std::string &email)
+{
+    return {"address:" + req.remote_addr, "account:" + normalizeEmail(email)};
+}
+
+bool AuthService::mayAttempt(const std::vector<std::string> &keys, httplib::Response &res)
+{
+    if (attempts_.allows(keys, ctx_.now()))
+        return true;
+    res.set_header("Retry-After", "60");
+    sendAuthError(res, 429, "over_request_rate_limit", "Request rate limit reached");
+    return false;
+}
 
 bool AuthService::isValidEmail(const std::string &email)
 {
@@ -123,7 +140,7 @@ void AuthService::token(const httplib::Request &req, httplib::Response &res)
     }
     const std::string grant = req.get_param_value("grant_type");
     if (grant == "password")
-        passwordGrant(*body, res);
+        passwordGrant(req, *body, res);
     else if (grant == "refresh_token")
         refreshGrant(*body, res);
     else if (grant == "pkce")
@@ -132,7 +149,7 @@ void AuthService::token(const httplib::Request &req, httplib::Response &res)
         sendAuthError(res, 400, "unsupported_grant_type", "unsupported_grant_type");
 }
 
-void AuthService::passwordGrant(const json &body, httplib::Response &res)
+void AuthService::passwordGrant(const httplib::Request &req, const json &body, httplib::Response &res)
 {
     const auto email = textMember(body, "email");
     const auto password = textMember(body, "password");
@@ -140,9 +157,13 @@ void AuthService::passwordGrant(const json &body, httplib::Response &res)
         sendAuthError(res, 400, "validation_failed", "missing email or phone");
         return;
     }
+    const auto keys = attemptKeys(req, *email);
+    if (!mayAttempt(keys, res))
+        return;
     const auto user = ctx_.db.queryOne("SELECT id, password_hash FROM users WHERE email = ?", {normalizeEmail(*email)});
     // Unknown address, no password set and a wrong password all answer alike.
     if (!user || user->isNull("password_hash") || !password_hash::verify(*password, user->text("password_hash"))) {
+        attempts_.failed(keys, ctx_.now());
         sendAuthError(res, 400, "invalid_credentials", kInvalidCredentials);
         return;
     }
@@ -316,6 +337,9 @@ void AuthService::verify(const httplib::Request &req, httplib::Response &res)
         return;
     }
     const std::string address = normalizeEmail(*email);
+    const auto keys = attemptKeys(req, address);
+    if (!mayAttempt(keys, res))
+        return;
     const std::string userId = ctx_.db.transaction([&]() -> std::string {
         const auto code = ctx_.db.queryOne(
             "SELECT id, flow_hash FROM email_codes WHERE email = ? AND code_hash = ? AND used = 0 AND expires_at > ? "
@@ -334,6 +358,7 @@ void AuthService::verify(const httplib::Request &req, httplib::Response &res)
         return user->text("id");
     });
     if (userId.empty()) {
+        attempts_.failed(keys, ctx_.now());
         sendAuthError(res, 403, "otp_expired", kOtpInvalid);
         return;
     }

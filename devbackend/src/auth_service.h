@@ -1,10 +1,12 @@
 #pragma once
 // The authentication service under /auth/v1: accounts, sessions, rotating refresh tokens and e-mail codes.
 
+#include "devbackend/src/attempt_limiter.h"
 #include "devbackend/src/context.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvo::devbackend {
 
@@ -32,7 +34,7 @@ public:
 
 private:
     void token(const httplib::Request &req, httplib::Response &res);
-    void passwordGrant(const json &body, httplib::Response &res);
+    void passwordGrant(const httplib::Request &req, const json &body, httplib::Response &res);
     void refreshGrant(const json &body, httplib::Response &res);
     void pkceGrant(const json &body, httplib::Response &res);
     void otp(const httplib::Request &req, httplib::Response &res);
@@ -48,9 +50,14 @@ private:
                      const std::string &method);
     json userJson(const std::string &userId);
     std::string secretDigest(const std::string &value) const;
+    // The limiter keys of one attempt: who sends it and which account it is for.
+    static std::vector<std::string> attemptKeys(const httplib::Request &req, const std::string &email);
+    // false (and a 429 written) while the sender or the account is over its limit.
+    bool mayAttempt(const std::vector<std::string> &keys, httplib::Response &res);
 
     Context &ctx_;
     Mailbox &mailbox_;
+    AttemptLimiter attempts_;
 };
 
 void sendAuthError(httplib::Response &res, int status, const std::string &code, const std::string &message);

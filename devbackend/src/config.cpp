@@ -11,6 +11,9 @@
 #ifndef ORVO_DEVBACKEND_SOURCE_SEED_DIR
 #define ORVO_DEVBACKEND_SOURCE_SEED_DIR ""
 #endif
+#ifndef ORVO_DEVBACKEND_SOURCE_MALWARE_DIR
+#define ORVO_DEVBACKEND_SOURCE_MALWARE_DIR ""
+#endif
 
 namespace orvo::devbackend {
 
@@ -19,16 +22,21 @@ namespace fs = std::filesystem;
 const char *usage()
 {
     return "usage: orvo-devbackend --data DIR [--port N] [--dev] [options]\n"
-           "       orvo-devbackend --data DIR --add-user EMAIL [--password PW | --password-stdin]\n"
+           "       orvo-devbackend --data DIR --add-user EMAIL [--password-file FILE | --password-stdin]\n"
            "options:\n"
            "  --port N                  listen on 127.0.0.1:N (0 picks a free port; default 54321)\n"
            "  --dev                     enable the /_dev endpoints (mailbox, faults, peers, servers, users)\n"
            "  --seed DIR                seed folder (default: beside the binary, else the source tree's)\n"
            "  --config FILE             extra config file, read after <data>/config.json\n"
-           "  --jwt-secret TEXT         signing secret (also ORVO_DEVBACKEND_JWT_SECRET)\n"
+           "  --jwt-secret-file FILE    signing secret, the file's first line (or ORVO_DEVBACKEND_JWT_SECRET)\n"
            "  --access-token-ttl S      lifetime of access tokens in seconds\n"
            "  --email-code-ttl S        lifetime of e-mailed codes in seconds\n"
-           "  --email-code-interval S   least time between two codes to one address\n";
+           "  --email-code-interval S   least time between two codes to one address\n"
+           "  --failed-attempts N       failed sign-ins a minute per address and per account (0: no limit)\n"
+           "  --malware-seed DIR        malware database seeds published on a fresh start\n"
+           "  --publish-malware-db N    publish the seeds under the newer stamp N (unix seconds)\n"
+           "  --tls-cert FILE --tls-key FILE [--tls-port N]\n"
+           "                            also serve https on 127.0.0.1:N (default: a free port)\n";
 }
 
 namespace {
@@ -80,6 +88,22 @@ void applyFile(Config &config, const fs::path &path, bool required)
     long long minLength = config.passwordMinLength;
     number("password_min_length", minLength, 1, 128);
     config.passwordMinLength = int(minLength);
+    number("peer_lease_seconds", config.peerLeaseSeconds, 60, 365LL * 86400);
+    long long attempts = config.failedAttemptsPerMinute;
+    number("failed_attempts_per_minute", attempts, 0, 10000);
+    config.failedAttemptsPerMinute = int(attempts);
+}
+
+// A secret kept in a file: its first line, without the line end.
+std::string firstLineOf(const std::string &flag, const std::string &path)
+{
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line))
+        throw ConfigError(flag + ": cannot read " + path);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
 }
 
 fs::path defaultSeedDir()
@@ -91,21 +115,34 @@ fs::path defaultSeedDir()
     return ORVO_DEVBACKEND_SOURCE_SEED_DIR;
 }
 
+fs::path defaultMalwareSeedDir()
+{
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && fs::exists(self.parent_path() / "malware" / "bloom_seed.bin", ec))
+        return self.parent_path() / "malware";
+    return ORVO_DEVBACKEND_SOURCE_MALWARE_DIR;
+}
+
 } // namespace
 
 Config loadConfig(int argc, char **argv)
 {
     Config config;
     std::map<std::string, std::string> values;
-    static const char *const withValue[] = {"--port", "--data", "--seed", "--config", "--jwt-secret",
-                                            "--access-token-ttl", "--email-code-ttl", "--email-code-interval",
-                                            "--add-user", "--password"};
+    static const char *const withValue[] = {"--port", "--data", "--seed", "--config", "--jwt-secret-file",
+                                            "--access-token-ttl", "--email-code-ttl", "--email-code-interval", "--failed-attempts", "--malware-seed", "--publish-malware-db", "--tls-cert", "--tls-key", "--tls-port",
+                                            "--add-user", "--password-file"};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--dev") {
             config.dev = true;
         } else if (arg == "--help" || arg == "-h") {
             config.help = true;
+        } else if (arg == "--jwt-secret" || arg == "--password") {
+            // Anybody on the machine reads a command line (ps, /proc).
+            throw ConfigError(arg + " is not taken on the command line: use " + arg + "-file FILE"
+                              + (arg == "--password" ? " or --password-stdin" : " or ORVO_DEVBACKEND_JWT_SECRET"));
         } else if (arg == "--password-stdin") {
             config.passwordFromStdin = true;
         } else if (std::find(std::begin(withValue), std::end(withValue), arg) != std::end(withValue)) {
@@ -124,6 +161,10 @@ Config loadConfig(int argc, char **argv)
     if (values.count("--port"))
         config.port = int(parseInteger("--port", values["--port"], 0, 65535));
     config.seedDir = values.count("--seed") ? fs::path(values["--seed"]).string() : defaultSeedDir().string();
+    config.malwareSeedDir = values.count("--malware-seed") ? values["--malware-seed"] : defaultMalwareSeedDir().string();
+    if (values.count("--publish-malware-db"))
+        config.publishMalwareBuiltAt =
+            std::uint32_t(parseInteger("--publish-malware-db", values["--publish-malware-db"], 1, 0xFFFFFFFFLL));
 
     applyFile(config, fs::path(config.seedDir) / "config.json", true);
     applyFile(config, fs::path(config.dataDir) / "config.json", false);
@@ -132,8 +173,8 @@ Config loadConfig(int argc, char **argv)
 
     if (const char *secret = std::getenv("ORVO_DEVBACKEND_JWT_SECRET"); secret && *secret)
         config.jwtSecret = secret;
-    if (values.count("--jwt-secret"))
-        config.jwtSecret = values["--jwt-secret"];
+    if (values.count("--jwt-secret-file"))
+        config.jwtSecret = firstLineOf("--jwt-secret-file", values["--jwt-secret-file"]);
     if (config.jwtSecret.size() < 32)
         throw ConfigError("the JWT secret must have at least 32 characters");
     if (values.count("--access-token-ttl"))
@@ -143,12 +184,24 @@ Config loadConfig(int argc, char **argv)
     if (values.count("--email-code-interval"))
         config.emailCodeInterval = parseInteger("--email-code-interval", values["--email-code-interval"], 0, 30);
 
+    if (values.count("--failed-attempts"))
+        config.failedAttemptsPerMinute = int(parseInteger("--failed-attempts", values["--failed-attempts"], 0, 10000));
+
+    if (values.count("--tls-cert") != values.count("--tls-key"))
+        throw ConfigError("--tls-cert and --tls-key go together");
+    if (values.count("--tls-cert")) {
+        config.tlsCertificateFile = values["--tls-cert"];
+        config.tlsKeyFile = values["--tls-key"];
+    }
+    if (values.count("--tls-port"))
+        config.tlsPort = int(parseInteger("--tls-port", values["--tls-port"], 0, 65535));
+
     if (values.count("--add-user"))
         config.addUserEmail = values["--add-user"];
-    if (values.count("--password"))
-        config.addUserPassword = values["--password"];
+    if (values.count("--password-file"))
+        config.addUserPassword = firstLineOf("--password-file", values["--password-file"]);
     if ((config.addUserPassword || config.passwordFromStdin) && !config.addUserEmail)
-        throw ConfigError("--password and --password-stdin go with --add-user");
+        throw ConfigError("--password-file and --password-stdin go with --add-user");
     return config;
 }
 

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,8 +20,16 @@ struct Config
     int port = 54321;
     std::string dataDir;
     std::string seedDir;
+    // The packaged malware database seeds, published into storage on a fresh start.
+    std::string malwareSeedDir;
+    // --publish-malware-db: publish the seeds under this newer stamp.
+    std::optional<std::uint32_t> publishMalwareBuiltAt;
     bool dev = false;
     bool help = false;
+    // https beside http when both are given: a PEM certificate chain and its key.
+    std::string tlsCertificateFile;
+    std::string tlsKeyFile;
+    int tlsPort = 0;
 
     std::string jwtSecret;
     nlohmann::json anonKeyClaims = nlohmann::json::object();
@@ -28,6 +37,10 @@ struct Config
     long long emailCodeTtl = 600;
     long long emailCodeInterval = 30;
     int passwordMinLength = 6;
+    // Failed password sign-ins and code checks a minute, per sender address and per account (0: no limit).
+    int failedAttemptsPerMinute = 5;
+    // An issued tunnel address goes back to the pool after this long.
+    long long peerLeaseSeconds = 7LL * 86400;
     std::string linkBase = "raradad://auth-callback";
 
     // --add-user mode

@@ -1,5 +1,7 @@
 #include "devbackend/src/context.h"
 
+#include "devbackend/src/crypto.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -14,12 +16,14 @@ Context::Context(Config c) : config(std::move(c)), db(config.databasePath()), jw
     claims.update(config.anonKeyClaims);
     claims["role"] = "anon";
     anonKey = jwt.sign(claims);
+    devToken = crypto::randomToken();
 }
 
 long long Context::now() const
 {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+               .count()
+        + clockOffsetSeconds.load();
 }
 
 std::string lowerAscii(std::string text)
@@ -96,7 +100,10 @@ bool checkApiKey(Context &ctx, const httplib::Request &req, httplib::Response &r
     }
     BearerProblem problem = BearerProblem::none;
     const auto claims = claimsOf(ctx, req.get_header_value("apikey"), problem);
-    if (!claims || !claims->contains("role") || !(*claims)["role"].is_string()) {
+    // Only the project's own keys: a user's access token is signed alike but is no API key.
+    const bool projectKey = claims && claims->contains("role") && (*claims)["role"].is_string()
+        && ((*claims)["role"] == "anon" || (*claims)["role"] == "service_role");
+    if (!projectKey) {
         sendJson(res, 401, {{"message", "Invalid API key"}, {"hint", "Double check your API key."}});
         return false;
     }

@@ -8,6 +8,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -23,9 +24,13 @@ struct Context
     Database db;
     Jwt jwt;
     std::string anonKey;
+    // Required by the /_dev endpoints: made anew on every start, shown only to whoever started us.
+    std::string devToken;
     std::string baseUrl; // filled once the port is known
 
-    long long now() const; // unix seconds
+    long long now() const; // unix seconds, shifted by `clockOffsetSeconds`
+    // Set through /_dev/clock: tests move the server's idea of "now" as they move the app's.
+    std::atomic<long long> clockOffsetSeconds{0};
 };
 
 std::string lowerAscii(std::string text);

@@ -45,6 +45,13 @@ bool Faults::add(const nlohmann::json &request, std::string &error)
         }
         fault.contentType = request["content_type"].get<std::string>();
     }
+    if (request.contains("location")) {
+        if (!request["location"].is_string()) {
+            error = "location must be text";
+            return false;
+        }
+        fault.location = request["location"].get<std::string>();
+    }
     if (request.contains("body")) {
         const auto &body = request["body"];
         fault.body = body.is_string() ? body.get<std::string>() : body.is_null() ? std::string() : body.dump();

@@ -17,6 +17,7 @@ struct Fault
     int status = 0;       // 0: only delay, then answer for real
     std::string body;
     std::string contentType = "application/json";
+    std::string location; // a Location header, for redirects
     int delayMs = 0;
     int remaining = 1;
 };

@@ -15,6 +15,11 @@
 
 #include <httplib.h>
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
 namespace orvo::devbackend {
 
 class HttpServer
@@ -27,11 +32,14 @@ public:
 
     // Binds 127.0.0.1:port (0 picks one); answers the port or -1.
     int bind(int port);
+    // Also serves https on 127.0.0.1:port with this certificate chain and key; the port or -1.
+    int bindTls(int port, const std::string &certificateFile, const std::string &keyFile);
     // Serves until stop() is called from another thread.
     bool serve();
     void stop();
 
 private:
+    void install(httplib::Server &server);
     void dispatch(const httplib::Request &req, httplib::Response &res);
     bool handleDev(const httplib::Request &req, httplib::Response &res);
 
@@ -46,6 +54,10 @@ private:
     Storage storage_;
     Faults faults_;
     httplib::Server server_;
+    std::unique_ptr<httplib::SSLServer> tls_;
+    // Requests seen per "METHOD /path" (and "?grant_type=…" for /token), for /_dev/requests.
+    std::mutex countsMutex_;
+    std::map<std::string, long long> counts_;
 };
 
 } // namespace orvo::devbackend

@@ -3,10 +3,12 @@
 #include "devbackend/src/config.h"
 #include "devbackend/src/context.h"
 #include "devbackend/src/http_server.h"
+#include "devbackend/src/malware_publication.h"
 #include "devbackend/src/schema.h"
 #include "devbackend/src/seeds.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <pthread.h>
@@ -33,6 +35,20 @@ int addUser(Context &ctx, HttpServer &server)
     std::cout << "added " << *ctx.config.addUserEmail << " (" << created.id << ")"
               << (password ? "" : ", no password: code sign-in only") << std::endl;
     return 0;
+}
+
+// The dev token also goes to a file only the owner can read, for the browser and scripts.
+bool writeDevToken(const Context &ctx)
+{
+    const std::filesystem::path path = std::filesystem::path(ctx.config.dataDir) / "dev-token";
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const std::string line = ctx.devToken + "\n";
+    const bool written = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+    return ::close(fd) == 0 && written;
 }
 
 int run(int argc, char **argv)
@@ -71,9 +87,30 @@ int run(int argc, char **argv)
         return 1;
     }
     ctx.baseUrl = "http://127.0.0.1:" + std::to_string(port);
+    int tlsPort = -1;
+    if (!ctx.config.tlsCertificateFile.empty()) {
+        tlsPort = server.bindTls(ctx.config.tlsPort, ctx.config.tlsCertificateFile, ctx.config.tlsKeyFile);
+        if (tlsPort <= 0) {
+            std::cerr << "orvo-devbackend: cannot serve https with " << ctx.config.tlsCertificateFile << " on 127.0.0.1:"
+                      << ctx.config.tlsPort << "\n";
+            return 1;
+        }
+    }
     std::cerr << "orvo-devbackend: data in " << ctx.config.dataDir << (ctx.config.dev ? ", dev endpoints on" : "")
               << "\n";
-    std::cout << "base_url: " << ctx.baseUrl << "\n" << "anon_key: " << ctx.anonKey << std::endl;
+    std::string published;
+    if (!MalwarePublication(ctx.config, ctx.baseUrl).publish(ctx.config.publishMalwareBuiltAt, published))
+        std::cerr << "orvo-devbackend: no malware database published: " << published << "\n";
+    if (ctx.config.dev && !writeDevToken(ctx)) {
+        std::cerr << "orvo-devbackend: cannot write " << ctx.config.dataDir << "/dev-token\n";
+        return 1;
+    }
+    std::cout << "base_url: " << ctx.baseUrl << "\n" << "anon_key: " << ctx.anonKey << "\n";
+    if (tlsPort > 0)
+        std::cout << "tls_url: https://127.0.0.1:" << tlsPort << "\n";
+    if (ctx.config.dev)
+        std::cout << "dev_token: " << ctx.devToken << "\n";
+    std::cout << std::flush;
 
     std::thread waiter([&] {
         int received = 0;

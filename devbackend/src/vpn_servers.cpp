@@ -163,6 +163,15 @@ std::optional<std::vector<VpnServer>> VpnServers::load(std::string &error)
     return servers;
 }
 
+bool VpnServers::removePeer(const std::string &peerId)
+{
+    return ctx_.db.transaction([&] {
+        const bool known = bool(ctx_.db.queryOne("SELECT 1 FROM issued_peers WHERE id = ?", {peerId}));
+        ctx_.db.execute("DELETE FROM issued_peers WHERE id = ?", {peerId});
+        return known;
+    });
+}
+
 void VpnServers::getVpnConfig(const Caller &caller, const json &body, httplib::Response &res)
 {
     if (!body.contains("country_code") || !body["country_code"].is_string() || body["country_code"].get<std::string>().empty()) {
@@ -189,6 +198,12 @@ void VpnServers::getVpnConfig(const Caller &caller, const json &body, httplib::R
     const crypto::KeyPair keys = crypto::x25519KeyPair();
     const std::string peerId = crypto::randomUuid();
     const std::string address = ctx_.db.transaction([&]() -> std::string {
+        // Addresses come back: a lease ends after its time, and one account keeps only its newest
+        // few peers per country (every connect makes a new key).
+        ctx_.db.execute("DELETE FROM issued_peers WHERE created_at < ?", {isoTime(ctx_.now() - ctx_.config.peerLeaseSeconds)});
+        ctx_.db.execute("DELETE FROM issued_peers WHERE id IN (SELECT id FROM issued_peers WHERE user_id = ? AND "
+                        "country_code = ? ORDER BY created_at DESC LIMIT -1 OFFSET ?)",
+                        {caller.userId, code, std::int64_t(kPeersPerAccountAndCountry - 1)});
         std::set<std::string> used;
         for (const Row &row : ctx_.db.query("SELECT address FROM issued_peers WHERE country_code = ?", {code}))
             used.insert(row.text("address"));

@@ -38,6 +38,10 @@ public:
     std::string issuedPeersWireGuardText(const std::string &countryCode);
     // Adds or replaces the server of its country in <data>/servers.json; false with `error` when refused.
     bool registerServer(const json &entry, std::string &error);
+    // Releases a peer and its address; false when there was none of that id.
+    bool removePeer(const std::string &peerId);
+
+    static constexpr int kPeersPerAccountAndCountry = 8;
 
 private:
     std::optional<std::vector<VpnServer>> load(std::string &error);

@@ -5,14 +5,17 @@
 #include "app/backend/client/backend_client.h"
 #include "app/ui/orvo_clock.h"
 #include "backend/support/device.h"
+#include "backend/support/raw_http_server.h"
 #include "backend/support/run_task.h"
 #include "backend/support/shifted_clock.h"
+#include "backend/support/flaky_secret_store.h"
 #include "support/dev_backend.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRegularExpression>
 #include <QtTest/QtTest>
+#include <array>
 
 using namespace orvo::backend;
 using backend_test::Device;
@@ -38,9 +41,13 @@ void recordLog(QtMsgType type, const QMessageLogContext &context, const QString 
 struct Events {
     QObject context;
     QList<AuthEvent> seen;
+    QList<AuthState> states;
     explicit Events(BackendClient &client)
     {
-        client.onAuthStateChange(&context, [this](const AuthState &state) { seen.append(state.event); });
+        client.onAuthStateChange(&context, [this](const AuthState &state) {
+            seen.append(state.event);
+            states.append(state);
+        });
     }
     int count(AuthEvent event) const { return int(seen.count(event)); }
 };
@@ -56,11 +63,17 @@ private slots:
 
     void signInStoresTokensApartAndSurvivesRestart();
     void undecodableStoredSessionStartsSignedOut();
+    void unreadableStoreKeepsTheSessionForLater();
     void refusedSignInKeepsNothing();
     void expiredSessionRefreshesBeforeFirstRequest();
     void refusedRefreshSignsOut();
     void unreachableBackendKeepsSessionAndRetries();
     void rotatedElsewhereIsAdopted();
+    void refreshRaceBetweenProcessesKeepsTheWinner();
+    void signOutDuringSlowStoreEndsSignedOut();
+    void authenticatedCallsFollowNoRedirect();
+    void cutOffAnswersFail_data();
+    void cutOffAnswersFail();
     void codeRequestReplacesVerifierAndSignOutRemovesIt();
     void signInLinks();
     void updateUserWithoutSession();
@@ -88,6 +101,7 @@ void ClientTest::initTestCase()
 void ClientTest::cleanup()
 {
     backend.clearFaults();
+    backend.setClockOffset(0);
 }
 
 void ClientTest::cleanupTestCase()
@@ -185,6 +199,37 @@ void ClientTest::undecodableStoredSessionStartsSignedOut()
     }
 }
 
+void ClientTest::unreadableStoreKeepsTheSessionForLater()
+{
+    Device device;
+    auto flaky = std::make_shared<backend_test::FlakySecretStore>(device.secrets, 0ms);
+    BackendClient::Config config = device.config(backend);
+    config.secrets = flaky;
+    QString refreshToken;
+    {
+        BackendClient client(config);
+        run(client.start());
+        run(client.signInWithPassword(kDemo, kDemoPassword));
+        remember(*client.currentSession());
+        refreshToken = client.currentSession()->refreshToken;
+    }
+
+    // A keyring that refuses at start (locked, timed out): signed out for this run, nothing deleted.
+    flaky->refuseReads = true;
+    {
+        BackendClient client(config);
+        Events events(client);
+        run(client.start());
+        QVERIFY(!client.currentSession());
+        QCOMPARE(events.seen, QList<AuthEvent>{AuthEvent::initialSession});
+    }
+    flaky->refuseReads = false;
+    BackendClient later(config);
+    run(later.start());
+    QVERIFY(later.currentSession());
+    QCOMPARE(later.currentSession()->refreshToken, refreshToken);
+}
+
 void ClientTest::refusedSignInKeepsNothing()
 {
     Device device;
@@ -213,26 +258,38 @@ void ClientTest::expiredSessionRefreshesBeforeFirstRequest()
         first = *client->currentSession();
         remember(first);
     }
-    // Two hours later the stored access token has lapsed.
+    // Two hours later for the app and the backend alike: the stored access token has lapsed, and the
+    // backend refuses it.
     backend_test::ShiftedClock clock(2 * 3600 * 1000);
+    QVERIFY(backend.setClockOffset(2 * 3600));
+    const QString refreshes = u"POST /auth/v1/token?grant_type=refresh_token"_qs;
+    const long long refreshesBefore = backend.requestCount(refreshes);
     auto client = device.client(backend);
     Events events(*client);
     run(client->start());
     QCOMPARE(events.seen.first(), AuthEvent::initialSession);
     QVERIFY(client->currentSession());
 
-    // The request waits for the background refresh instead of sending the lapsed token, and
-    // concurrent callers share the one refresh.
-    const auto row = run(client->selectMaybeSingle(u"profiles"_qs, u"id"_qs, u"id"_qs, first.user.id));
-    QVERIFY(row.has_value());
+    // Requests wait for the one background refresh instead of sending the lapsed token.
+    constexpr int kRequests = 5;
+    std::array<std::optional<std::optional<QJsonObject>>, kRequests> rows;
+    std::array<std::exception_ptr, kRequests> errors;
+    bool done[kRequests] = {};
+    for (int i = 0; i < kRequests; ++i)
+        backend_test::detail::collect(client->selectMaybeSingle(u"profiles"_qs, u"id"_qs, u"id"_qs, first.user.id),
+                                      &rows[i], &errors[i], &done[i]);
+    for (int i = 0; i < kRequests; ++i) {
+        backend_test::detail::spin(done[i], 10s);
+        QVERIFY(!errors[i]);
+        QVERIFY(rows[i] && rows[i]->has_value());
+    }
+    QCOMPARE(backend.requestCount(refreshes) - refreshesBefore, 1);
     QCOMPARE(events.count(AuthEvent::tokenRefreshed), 1);
     const Session refreshed = *client->currentSession();
     remember(refreshed);
     QVERIFY(refreshed.refreshToken != first.refreshToken);
     const auto secret = run(device.secrets->read(client->sessionKey()));
     QVERIFY(secret->contains(refreshed.refreshToken.toUtf8()));
-
-    // The old refresh token is spent: a second device holding it is refused and signed out.
     QVERIFY(!events.seen.contains(AuthEvent::signedOut));
 }
 
@@ -319,6 +376,170 @@ void ClientTest::rotatedElsewhereIsAdopted()
     run(first->refreshSession());
     QCOMPARE(events.seen.last(), AuthEvent::tokenRefreshed);
     QCOMPARE(first->currentSession()->refreshToken, rotated.refreshToken);
+}
+
+void ClientTest::refreshRaceBetweenProcessesKeepsTheWinner()
+{
+    // Two processes of the app hold the same session and refresh at once with the one refresh token.
+    Device device;
+    auto loser = device.client(backend);
+    run(loser->start());
+    run(loser->signInWithPassword(kDemo, kDemoPassword));
+    remember(*loser->currentSession());
+    auto winner = device.client(backend);
+    run(winner->start());
+    Events loserEvents(*loser);
+
+    // The loser's refresh reaches the backend late, after the winner has spent the token.
+    QVERIFY(backend.setFault(u"/auth/v1/token"_qs, 0, {}, u"application/json"_qs, 1500));
+    const QString refreshes = u"POST /auth/v1/token?grant_type=refresh_token"_qs;
+    const long long refreshesBefore = backend.requestCount(refreshes);
+    bool loserDone = false;
+    std::exception_ptr loserError;
+    backend_test::detail::collectVoid(loser->refreshSession(), &loserError, &loserDone);
+    QTRY_VERIFY_WITH_TIMEOUT(backend.requestCount(refreshes) > refreshesBefore, 5000);
+    run(winner->refreshSession());
+    const Session fresh = *winner->currentSession();
+    remember(fresh);
+    backend_test::detail::spin(loserDone, 10s);
+
+    // The refused process takes the winner's session instead of signing out and wiping it.
+    QVERIFY(!loserError);
+    QVERIFY(!loserEvents.seen.contains(AuthEvent::signedOut));
+    QVERIFY(loser->currentSession());
+    QCOMPARE(loser->currentSession()->refreshToken, fresh.refreshToken);
+    const auto secret = run(device.secrets->read(loser->sessionKey()));
+    QVERIFY(secret && secret->contains(fresh.refreshToken.toUtf8()));
+    auto restarted = device.client(backend);
+    run(restarted->start());
+    QVERIFY(restarted->currentSession());
+    QCOMPARE(restarted->currentSession()->refreshToken, fresh.refreshToken);
+}
+
+void ClientTest::signOutDuringSlowStoreEndsSignedOut()
+{
+    Device device;
+    auto slow = std::make_shared<backend_test::FlakySecretStore>(device.secrets, 400ms);
+    BackendClient::Config config = device.config(backend);
+    config.secrets = slow;
+
+    // Sign-out while the sign-in's session is still being written to the keyring.
+    {
+        BackendClient client(config);
+        run(client.start());
+        Events events(client);
+        bool signInDone = false;
+        std::exception_ptr signInError;
+        backend_test::detail::collectVoid(client.signInWithPassword(kDemo, kDemoPassword), &signInError,
+                                          &signInDone);
+        QTRY_VERIFY_WITH_TIMEOUT(slow->writesStarted == 1, 5000);
+        run(client.signOut(SignOutScope::local));
+        backend_test::detail::spin(signInDone, 5s);
+        QVERIFY(!client.currentSession());
+        QCOMPARE(client.latestAuthState()->event, AuthEvent::signedOut);
+        for (const AuthState &state : std::as_const(events.states))
+            QVERIFY(state.event == AuthEvent::signedOut || state.event == AuthEvent::initialSession ||
+                    state.session.has_value());
+        QVERIFY(device.storedSetting(client.sessionKey()).isEmpty());
+        QCOMPARE(run(device.secrets->read(client.sessionKey())), std::nullopt);
+    }
+
+    // Sign-out while a refused refresh is still removing the stored session: one signed-out event.
+    BackendClient client(config);
+    run(client.start());
+    run(client.signInWithPassword(kDemo, kDemoPassword));
+    remember(*client.currentSession());
+    Events events(client);
+    QVERIFY(backend.setFault(u"/auth/v1/token"_qs, 400,
+                             R"({"code":"refresh_token_not_found","message":"Invalid Refresh Token"})"));
+    const int removalsBefore = slow->removalsStarted;
+    bool refreshDone = false;
+    std::exception_ptr refreshError;
+    backend_test::detail::collectVoid(client.refreshSession(), &refreshError, &refreshDone);
+    QTRY_VERIFY_WITH_TIMEOUT(slow->removalsStarted > removalsBefore, 5000);
+    run(client.signOut(SignOutScope::local));
+    backend_test::detail::spin(refreshDone, 5s);
+    QCOMPARE(events.count(AuthEvent::signedOut), 1);
+    QVERIFY(!client.currentSession());
+    QVERIFY(device.storedSetting(client.sessionKey()).isEmpty());
+}
+
+void ClientTest::authenticatedCallsFollowNoRedirect()
+{
+    // Another host that would collect whatever a followed redirect brings it.
+    backend_test::RawHttpServer elsewhere("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                          "Content-Length: 2\r\nConnection: close\r\n\r\n{}");
+    Device device;
+    auto client = device.client(backend);
+    run(client->start());
+    run(client->signInWithPassword(kDemo, kDemoPassword));
+    remember(*client->currentSession());
+    auto redirect = [&](const QString &endpoint, int status) {
+        const QJsonObject fault{{u"endpoint"_qs, endpoint},
+                                {u"status"_qs, status},
+                                {u"location"_qs, elsewhere.url(u"/collect"_qs).toString()}};
+        return backend.request("POST", u"/_dev/faults"_qs, QJsonDocument(fault).toJson()).status == 200;
+    };
+
+    QVERIFY(redirect(u"/functions/v1/dwm-list"_qs, 307));
+    try {
+        run(client->invoke(u"dwm-list"_qs, QJsonObject{{u"ack"_qs, false}}));
+        QFAIL("a redirected function call succeeded");
+    } catch (const FunctionException &failure) {
+        QCOMPARE(failure.status, 307);
+    }
+    QVERIFY(redirect(u"/auth/v1/user"_qs, 302));
+    try {
+        run(client->updateUser(QJsonObject{{u"email"_qs, u"new@orvo.example"_qs}}));
+        QFAIL("a redirected user update succeeded");
+    } catch (const AuthException &failure) {
+        QCOMPARE(failure.status, 302);
+    }
+    QVERIFY(redirect(u"/rest/v1/client_errors"_qs, 308));
+    QVERIFY_THROWS_EXCEPTION(TableException, run(client->insert(u"client_errors"_qs, {{u"area"_qs, u"x"_qs}})));
+
+    QTest::qWait(100);
+    QCOMPARE(elsewhere.requests().size(), 0);
+    QVERIFY(client->currentSession());
+}
+
+void ClientTest::cutOffAnswersFail_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("complete");
+    const QByteArray body = R"({"count":5,"leaked":false})";
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
+    QTest::newRow("shorter than declared")
+        << head + "Content-Length: " + QByteArray::number(body.size() + 20) + "\r\n\r\n" + body << false;
+    QTest::newRow("chunks without their end")
+        << head + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(body.size(), 16) + "\r\n" + body +
+               "\r\n"
+        << false;
+    QTest::newRow("declared and complete")
+        << head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body << true;
+    QTest::newRow("ended by closing") << head + "\r\n" + body << true;
+}
+
+void ClientTest::cutOffAnswersFail()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, complete);
+    backend_test::RawHttpServer server(answer);
+    Device device;
+    BackendClient::Config config = device.config(backend);
+    config.baseUrl = server.url();
+    config.websiteUrl = server.url();
+    BackendClient client(config);
+    run(client.start());
+
+    if (complete) {
+        const FunctionResult result = run(client.invoke(u"dwm-check-password"_qs, {}));
+        QCOMPARE(result.data.json.toObject().value(u"count"_qs).toInt(), 5);
+        QCOMPARE(run(client.get(client.websiteUrl(u"/version.json"_qs), 5s, 1 << 20)).status, 200);
+    } else {
+        QVERIFY_THROWS_EXCEPTION(TransportException, run(client.invoke(u"dwm-check-password"_qs, {})));
+        QVERIFY_THROWS_EXCEPTION(TransportException, run(client.get(client.websiteUrl(u"/version.json"_qs), 5s, 1 << 20)));
+    }
 }
 
 void ClientTest::codeRequestReplacesVerifierAndSignOutRemovesIt()

@@ -10,6 +10,7 @@
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusObjectPath>
+#include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
@@ -40,6 +41,7 @@ private slots:
     void cleanupTestCase();
 
     void defaultStoreIsTheKeychain();
+    void theChoiceIsKeptAcrossRuns();
     void entriesRoundTrip();
     void sessionTokensLiveInTheKeychain();
     void lockedKeychainAnswersInBoundedTime();
@@ -78,6 +80,19 @@ void KeychainTest::defaultStoreIsTheKeychain()
 {
     QVERIFY(KeychainSecretStore::serviceAnswers());
     QCOMPARE(SecretStore::createDefault(kService)->name(), u"keychain"_qs);
+}
+
+void KeychainTest::theChoiceIsKeptAcrossRuns()
+{
+    // The first run decides and writes its choice down ...
+    QSettings first(dir.filePath(QStringLiteral("first.ini")), QSettings::IniFormat);
+    QCOMPARE(SecretStore::createDefault(kService, first)->name(), u"keychain"_qs);
+    QCOMPARE(first.value(u"credential-store"_qs).toString(), u"keychain"_qs);
+
+    // ... and a later run keeps it, whatever the bus says now: the session stays where it was put.
+    QSettings earlier(dir.filePath(QStringLiteral("earlier.ini")), QSettings::IniFormat);
+    earlier.setValue(u"credential-store"_qs, u"file"_qs);
+    QCOMPARE(SecretStore::createDefault(kService, earlier)->name(), u"file"_qs);
 }
 
 void KeychainTest::entriesRoundTrip()
@@ -134,14 +149,16 @@ void KeychainTest::lockedKeychainAnswersInBoundedTime()
     }
     QVERIFY2(lockLoginKeyring(), "the keyring did not lock");
 
-    // Unlocking needs a prompt that nobody can answer here. The secret service then reports no entry,
-    // and a start-up with the session's tokens out of reach begins signed out rather than hanging.
+    // Unlocking needs a prompt that nobody can answer here. A start-up with the session's tokens out
+    // of reach begins signed out rather than hanging, and deletes nothing: the session is there for
+    // the next start with the keyring open.
     QElapsedTimer elapsed;
     elapsed.start();
     BackendClient restarted(config());
     run(restarted.start(), 15s);
     QVERIFY(!restarted.currentSession());
     QVERIFY(elapsed.elapsed() < 12000);
+    QVERIFY(QSettings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat).contains(restarted.sessionKey()));
 }
 
 QTEST_GUILESS_MAIN(KeychainTest)

@@ -3,6 +3,7 @@
 
 #include "app/backend/client/backend_errors.h"
 #include "app/backend/client/json_read.h"
+#include "app/backend/client/session.h"
 #include "app/backend/dwm_summary.h"
 #include "app/backend/password_check_result.h"
 #include "app/backend/vpn_config.h"
@@ -37,6 +38,8 @@ private slots:
     void passwordCheck();
     void vpnConfig_data();
     void vpnConfig();
+    void sessionExpiryInRange_data();
+    void sessionExpiryInRange();
 };
 
 void RecordsTest::truncatedIntegers_data()
@@ -202,6 +205,40 @@ void RecordsTest::vpnConfig()
     const VpnConfig config = VpnConfig::fromJson(parsed);
     QCOMPARE(config.endpoint, u"1.2.3.4:51820"_qs);
     QCOMPARE(config.wgQuickConfig, u"[Interface]\n"_qs);
+}
+
+void RecordsTest::sessionExpiryInRange_data()
+{
+    QTest::addColumn<QJsonValue>("expiresIn");
+    QTest::addColumn<QJsonValue>("expiresAt");
+    QTest::addColumn<bool>("accepted");
+    const QJsonValue absent(QJsonValue::Undefined);
+    QTest::newRow("usual") << QJsonValue(3600) << QJsonValue(1765000000.0) << true;
+    QTest::newRow("no expires_at: from now") << QJsonValue(3600) << absent << true;
+    QTest::newRow("huge lifetime, no expires_at") << QJsonValue(9.2e18) << absent << false;
+    QTest::newRow("negative lifetime") << QJsonValue(-5) << absent << false;
+    QTest::newRow("expiry far below zero") << QJsonValue(3600) << QJsonValue(-9.2e18) << false;
+    QTest::newRow("expiry past the year 9999") << QJsonValue(3600) << QJsonValue(9.0e15) << false;
+}
+
+void RecordsTest::sessionExpiryInRange()
+{
+    QFETCH(QJsonValue, expiresIn);
+    QFETCH(QJsonValue, expiresAt);
+    QFETCH(bool, accepted);
+    QJsonObject answer{{u"access_token"_qs, u"a.b.c"_qs},
+                       {u"refresh_token"_qs, u"refresh-token-1"_qs},
+                       {u"expires_in"_qs, expiresIn},
+                       {u"user"_qs, QJsonObject{{u"id"_qs, u"u1"_qs}}}};
+    if (!expiresAt.isUndefined())
+        answer.insert(u"expires_at"_qs, expiresAt);
+    const qint64 now = 1765000000;
+    if (!accepted) {
+        QVERIFY_THROWS_EXCEPTION(FormatException, Session::fromJson(answer, now));
+        return;
+    }
+    const Session session = Session::fromJson(answer, now);
+    QCOMPARE(session.expiresAt, expiresAt.isUndefined() ? now + 3600 : qint64(expiresAt.toDouble()));
 }
 
 QTEST_GUILESS_MAIN(RecordsTest)

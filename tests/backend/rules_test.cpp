@@ -170,16 +170,18 @@ void RulesTest::clientRefusesInsecureBackend()
     config.settingsFile = dir.filePath(u"settings.ini"_qs);
     QVERIFY_THROWS_EXCEPTION(TransportException, BackendClient{config});
 
-    // A plain GET to a non-loopback http address is refused before anything is sent.
+    // A plain GET to a non-loopback http address is refused before anything is sent: by the address
+    // check itself, not by a name that fails to resolve (this machine may have no network at all).
     config.baseUrl = QUrl(u"http://127.0.0.1:9"_qs);
     BackendClient client(config);
-    bool refused = false;
-    try {
-        backend_test::run(client.get(QUrl(u"http://example.com/version.json"_qs), std::chrono::seconds(1), 1024));
-    } catch (const TransportException &) {
-        refused = true;
+    for (const QString &url : {u"http://example.com/version.json"_qs, u"http://192.0.2.7:80/version.json"_qs}) {
+        try {
+            backend_test::run(client.get(QUrl(url), std::chrono::seconds(1), 1024));
+            QFAIL("a plain http GET to another machine went out");
+        } catch (const TransportException &refusal) {
+            QVERIFY2(QString::fromUtf8(refusal.what()).contains(u"refused a plain http address"_qs), refusal.what());
+        }
     }
-    QVERIFY(refused);
 }
 
 void RulesTest::addresses()

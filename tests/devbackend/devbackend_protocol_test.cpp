@@ -2,12 +2,16 @@
 
 #include "tests/support/dev_backend.h"
 
+#include <orvo/build_settings.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QtEndian>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -529,14 +533,124 @@ private slots:
                 process.kill();
             return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         };
-        // Beside the running server, on its data folder.
-        QCOMPARE(run({"--data", backend.dataDir(), "--add-user", "cli@orvo.example", "--password", "cli-password"}), 0);
+        // Beside the running server, on its data folder. Secrets never come on the command line.
+        QTemporaryDir secrets;
+        QFile passwordFile(secrets.filePath("password"));
+        QVERIFY(passwordFile.open(QIODevice::WriteOnly));
+        passwordFile.write("cli-password\n");
+        passwordFile.close();
+        QCOMPARE(run({"--data", backend.dataDir(), "--add-user", "cli@orvo.example", "--password", "cli-password"}), 2);
+        QCOMPARE(run({"--data", backend.dataDir(), "--jwt-secret", QString(40, 'x')}), 2);
+        QCOMPARE(run({"--data", backend.dataDir(), "--add-user", "cli@orvo.example", "--password-file", passwordFile.fileName()}), 0);
         QCOMPARE(run({"--data", backend.dataDir(), "--add-user", "piped@orvo.example", "--password-stdin"}, "piped-password\n"), 0);
         QCOMPARE(run({"--data", backend.dataDir(), "--add-user", "cli@orvo.example"}), 1);
         QCOMPARE(run({"--data", backend.dataDir(), "--port", "70000"}), 2);
         QCOMPARE(run({"--port", "0"}), 2);
         QCOMPARE(signIn("cli@orvo.example", "cli-password").status, 200);
         QCOMPARE(signIn("piped@orvo.example", "piped-password").status, 200);
+    }
+
+    void tunnelAddressesComeBack()
+    {
+        // One account connecting again and again never drains the pool (a /24: 253 addresses).
+        const QString token = session("demo@orvo.example", "orvo-demo-password")["access_token"].toString();
+        QString last;
+        for (int connect = 0; connect < 260; ++connect) {
+            const auto reply = callFunction("get-vpn-config", {{"country_code", "GB"}}, token);
+            QVERIFY2(reply.status == 200, qPrintable(QString::number(connect) + ": " + reply.body));
+            last = reply.json()["clientid"].toString();
+        }
+        QVERIFY(QJsonDocument::fromJson(backend.get("/_dev/peers?country=GB")).array().size() <= 8 + 2);
+        QCOMPARE(backend.request("DELETE", "/_dev/peers?clientid=" + last).status, 200);
+        QCOMPARE(backend.request("DELETE", "/_dev/peers?clientid=" + last).status, 404);
+    }
+
+    void onlyLoopbackNamesAndProjectKeys()
+    {
+        // A page that rebound its own name to 127.0.0.1 gets nothing, dev endpoints included.
+        for (const QByteArray &host : {"evil.example", "evil.example:54321", "127.0.0.1.evil.example", "localhost:x"})
+            QCOMPARE(backend.request("GET", "/version.json", {}, {{"Host", host}}).status, 421);
+        QCOMPARE(backend.request("GET", "/_dev/client_errors", {}, {{"Host", "evil.example"}}).status, 421);
+        for (const QByteArray &host : {"localhost", "LOCALHOST:8080", "127.0.0.1:1", "[::1]:54321"})
+            QCOMPARE(backend.request("GET", "/version.json", {}, {{"Host", host}}).status, 200);
+
+        // The dev endpoints want this run's token.
+        QCOMPARE(backend.request("GET", "/_dev/client_errors", {}, {{"X-Dev-Token", ""}}).status, 401);
+        QCOMPARE(backend.request("GET", "/_dev/client_errors", {}, {{"X-Dev-Token", "guess"}}).status, 401);
+        QCOMPARE(backend.request("GET", "/_dev/client_errors", {}, {{"X-Dev-Token", backend.devToken().toUtf8()}}).status, 200);
+        QFile tokenFile(backend.dataDir() + "/dev-token");
+        QVERIFY(tokenFile.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(tokenFile.readAll()).trimmed(), backend.devToken());
+        QCOMPARE(tokenFile.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+        // A user's access token is signed like the keys but is not one.
+        const QString token = session("demo@orvo.example", "orvo-demo-password")["access_token"].toString();
+        const auto asKey = backend.request("GET", "/auth/v1/user", {}, {{"apikey", token.toUtf8()}, {"Authorization", "Bearer " + token.toUtf8()}});
+        QCOMPARE(asKey.status, 401);
+    }
+
+    void failedSignInsAreLimited()
+    {
+        DevBackend limited;
+        limited.setExtraArguments({"--failed-attempts", "3", "--email-code-interval", "0"});
+        QString error;
+        QVERIFY2(limited.start(&error), qPrintable(error));
+        const Headers key{{"apikey", limited.anonKey().toUtf8()}};
+        auto signInTo = [&](const char *password) {
+            return limited.request("POST", "/auth/v1/token?grant_type=password",
+                                   json({{"email", "demo@orvo.example"}, {"password", password}}), key);
+        };
+        for (int attempt = 0; attempt < 3; ++attempt)
+            QCOMPARE(signInTo("guess").status, 400);
+        // Past the limit even the right password waits, and so do code checks from the same sender.
+        const auto refused = signInTo("orvo-demo-password");
+        QCOMPARE(refused.status, 429);
+        QCOMPARE(refused.json()["code"].toString(), QStringLiteral("over_request_rate_limit"));
+        const auto code = limited.request("POST", "/auth/v1/verify",
+                                          json({{"type", "email"}, {"email", "code@orvo.example"}, {"token", "123456"}}), key);
+        QCOMPARE(code.status, 429);
+        // A minute later the sender may try again.
+        QVERIFY(limited.setClockOffset(61));
+        QCOMPARE(signInTo("orvo-demo-password").status, 200);
+    }
+
+    void freshStartPublishesTheMalwareSeeds()
+    {
+        QFile seedFile(qEnvironmentVariable("ORVO_SOURCE_DIR") + "/assets/malware/bloom_seed.bin");
+        QVERIFY(seedFile.open(QIODevice::ReadOnly));
+        const QByteArray seed = seedFile.readAll();
+        auto stampOf = [](const QByteArray &filter) {
+            return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(filter.constData()) + 10);
+        };
+        const QString bucket = "/storage/v1/object/public/malware-db/";
+
+        DevBackend fresh;
+        QString error;
+        QVERIFY2(fresh.start(&error), qPrintable(error));
+        QJsonObject index = fresh.request("GET", bucket + "latest.json").json().toObject();
+        QCOMPARE(quint32(index["builtAt"].toDouble()), stampOf(seed));
+        const QUrl filterUrl(index["url"].toString());
+        QCOMPARE(filterUrl.port(), fresh.baseUrl().port());
+        QCOMPARE(fresh.request("GET", filterUrl.path()).body, seed);
+        QCOMPARE(quint32(fresh.request("GET", bucket + "indicators.json").json()["builtAt"].toDouble()), stampOf(seed));
+
+        // A newer stamp on request: the app's refresh has something to take.
+        fresh.stop();
+        fresh.setExtraArguments({"--publish-malware-db", "1865800000"});
+        QVERIFY2(fresh.start(&error), qPrintable(error));
+        index = fresh.request("GET", bucket + "latest.json").json().toObject();
+        QCOMPARE(index["builtAt"].toDouble(), 1865800000.0);
+        const QByteArray newer = fresh.request("GET", QUrl(index["url"].toString()).path()).body;
+        QCOMPARE(newer.size(), seed.size());
+        QCOMPARE(stampOf(newer), 1865800000u);
+        QCOMPARE(newer.mid(14), seed.mid(14));
+        QCOMPARE(fresh.request("GET", bucket + "indicators.json").json()["builtAt"].toDouble(), 1865800000.0);
+
+        // Restarting leaves that publication alone.
+        fresh.stop();
+        fresh.setExtraArguments({});
+        QVERIFY2(fresh.start(&error), qPrintable(error));
+        QCOMPARE(fresh.request("GET", bucket + "latest.json").json()["builtAt"].toDouble(), 1865800000.0);
     }
 
     void devEndpointsAbsentWithoutDevMode()
@@ -551,7 +665,7 @@ private slots:
         QCOMPARE(plain.request("POST", "/_dev/users", json({{"email", "x@orvo.example"}})).status, 404);
         QCOMPARE(plain.request("GET", "/version.json").status, 200);
         // The key a default build carries is the one the server answers to.
-        QCOMPARE(plain.anonKey(), backend.anonKey());
+        QCOMPARE(plain.anonKey(), QString::fromUtf8(orvo::build::kAnonKey));
     }
 };
 

@@ -8,6 +8,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kStartTimeoutMs = 15000;
@@ -84,8 +86,10 @@ bool DevBackend::start(QString *error)
 
     baseUrl_.clear();
     anonKey_.clear();
+    devToken_.clear();
+    tlsUrl_.clear();
     const QDeadlineTimer deadline(kStartTimeoutMs);
-    while (baseUrl_.isEmpty() || anonKey_.isEmpty()) {
+    while (baseUrl_.isEmpty() || anonKey_.isEmpty() || (devMode_ && devToken_.isEmpty())) {
         if (deadline.hasExpired())
             return fail(QStringLiteral("dev backend printed no base_url/anon_key lines in time"));
         if (process_->state() != QProcess::Running)
@@ -98,6 +102,10 @@ bool DevBackend::start(QString *error)
                 baseUrl_ = QUrl(line.mid(10));
             else if (line.startsWith(QLatin1String("anon_key: ")))
                 anonKey_ = line.mid(10);
+            else if (line.startsWith(QLatin1String("dev_token: ")))
+                devToken_ = line.mid(11);
+            else if (line.startsWith(QLatin1String("tls_url: ")))
+                tlsUrl_ = QUrl(line.mid(9));
         }
     }
     return true;
@@ -157,6 +165,11 @@ DevBackend::Reply DevBackend::request(const QByteArray &method, const QString &p
     client.set_write_timeout(kRequestTimeoutSeconds, 0);
     httplib::Headers httpHeaders;
     bool hasContentType = false;
+    const bool ownToken = std::any_of(headers.begin(), headers.end(), [](const auto &header) {
+        return header.first.compare("x-dev-token", Qt::CaseInsensitive) == 0;
+    });
+    if (!devToken_.isEmpty() && !ownToken)
+        httpHeaders.emplace("X-Dev-Token", devToken_.toStdString());
     for (const auto &[name, value] : headers) {
         httpHeaders.emplace(name.toStdString(), value.toStdString());
         hasContentType = hasContentType || name.compare("content-type", Qt::CaseInsensitive) == 0;
@@ -226,6 +239,18 @@ bool DevBackend::setFault(const QString &endpoint, int status, const QByteArray 
 void DevBackend::clearFaults() const
 {
     request("DELETE", QStringLiteral("/_dev/faults"));
+}
+
+long long DevBackend::requestCount(const QString &key) const
+{
+    return qint64(request("GET", QStringLiteral("/_dev/requests")).json().toObject().value(key).toDouble());
+}
+
+bool DevBackend::setClockOffset(qint64 seconds) const
+{
+    const QJsonObject body{{QStringLiteral("offset_seconds"), seconds}};
+    return request("POST", QStringLiteral("/_dev/clock"), QJsonDocument(body).toJson(QJsonDocument::Compact)).status
+           == 200;
 }
 
 QString DevBackend::addUser(const QString &email, const QString &password) const

@@ -42,6 +42,8 @@ public:
 
     QUrl baseUrl() const;
     QString anonKey() const;
+    // This run's token of the /_dev endpoints (dev mode only).
+    QString devToken() const { return devToken_; }
     QString dataDir() const;
     // Sets ORVO_BACKEND_URL, ORVO_ANON_KEY and ORVO_WEBSITE_URL of this process to this backend.
     void exportEnvironment() const;
@@ -64,6 +66,13 @@ public:
                   int count = 1) const;
     void clearFaults() const;
 
+    // How many requests "METHOD /path" has had since start ("POST /auth/v1/token?grant_type=refresh_token").
+    long long requestCount(const QString &key) const;
+    // Runs the backend's clock this many seconds ahead (0: real time again).
+    bool setClockOffset(qint64 seconds) const;
+    // The https address when started with --tls-cert/--tls-key, else empty.
+    QUrl tlsUrl() const { return tlsUrl_; }
+
     // Adds an account (no password: code sign-in only); answers its id, empty on failure.
     QString addUser(const QString &email, const QString &password = {}) const;
 
@@ -76,4 +85,6 @@ private:
     std::unique_ptr<QProcess> process_;
     QUrl baseUrl_;
     QString anonKey_;
+    QString devToken_; // sent with every request; the /_dev endpoints need it
+    QUrl tlsUrl_;
 };

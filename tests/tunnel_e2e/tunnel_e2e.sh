@@ -78,11 +78,13 @@ done
 mkdir -p "$STATE/backend"
 "$BUILD/devbackend/orvo-devbackend" --port 0 --data "$STATE/backend" --dev > "$STATE/backend.out" 2> "$STATE/backend.log" &
 BACKEND_PID=$!
-wait_until 15 grep -q '^anon_key:' "$STATE/backend.out" || { bad "dev backend did not start"; exit 1; }
+wait_until 15 grep -q '^dev_token:' "$STATE/backend.out" || { bad "dev backend did not start"; exit 1; }
 BASE=$(sed -n 's/^base_url: //p' "$STATE/backend.out")
 ANON=$(sed -n 's/^anon_key: //p' "$STATE/backend.out")
+DEV_TOKEN=$(sed -n 's/^dev_token: //p' "$STATE/backend.out")
 api() { local method=$1 path=$2 body=${3:-}; shift 3
-  curl -sS --max-time 10 -X "$method" "$BASE$path" -H "apikey: $ANON" -H 'Content-Type: application/json' "$@" ${body:+-d "$body"}; }
+  curl -sS --max-time 10 -X "$method" "$BASE$path" -H "apikey: $ANON" -H "X-Dev-Token: $DEV_TOKEN" \
+    -H 'Content-Type: application/json' "$@" ${body:+-d "$body"}; }
 TOKEN=$(api POST '/auth/v1/token?grant_type=password' '{"email":"demo@orvo.example","password":"orvo-demo-password"}' | jq -r '.access_token // empty')
 [ -n "$TOKEN" ] && ok "signed in to the dev backend" || { bad "sign-in to the dev backend"; exit 1; }
 
@@ -160,7 +162,7 @@ ok "peer namespace up: wireguard-go server, http server"
 new_config() { local u=$1 out=/tmp/cfg-$1-${EPOCHREALTIME/./}.conf
   api POST /functions/v1/get-vpn-config '{"country_code":"GB"}' -H "Authorization: Bearer $TOKEN" \
     | jq -r '.wg_quick_config // empty' | cx sh -c "cat > $out; chown ${UID_OF[$u]} $out; chmod 600 $out"
-  curl -sS --max-time 10 "$BASE/_dev/peers?country=GB&format=wg" -H "apikey: $ANON" | inpeer wg addconf orvosrv /dev/stdin
+  curl -sS --max-time 10 "$BASE/_dev/peers?country=GB&format=wg" -H "apikey: $ANON" -H "X-Dev-Token: $DEV_TOKEN" | inpeer wg addconf orvosrv /dev/stdin
   echo "$out"; }
 PROBE_OUT=""
 probe() { local u=$1; shift; PROBE_OUT=$(asuser "${UID_OF[$u]}" timeout 180 $OPT/orvo_tunnel_probe --exe $OPT/orvo_vpn "$@" 2>&1); local rc=$?

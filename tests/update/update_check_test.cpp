@@ -81,41 +81,46 @@ private slots:
     void verdicts_data()
     {
         QTest::addColumn<QByteArray>("manifest");
-        QTest::addColumn<int>("build");
+        QTest::addColumn<qint64>("build");
         QTest::addColumn<UpdateKind>("kind");
         QTest::addColumn<QString>("url");
-        QTest::newRow("up to date") << R"({"linux":{"min_build":10,"latest_build":12}})"_ba << 12 << UpdateKind::none << kDefault;
-        QTest::newRow("optional") << R"({"linux":{"min_build":10,"latest_build":13}})"_ba << 12 << UpdateKind::available << kDefault;
+        QTest::newRow("up to date") << R"({"linux":{"min_build":10,"latest_build":12}})"_ba << qint64(12) << UpdateKind::none << kDefault;
+        QTest::newRow("optional") << R"({"linux":{"min_build":10,"latest_build":13}})"_ba << qint64(12) << UpdateKind::available << kDefault;
         QTest::newRow("required whatever latest says")
-            << R"({"linux":{"min_build":13,"latest_build":5}})"_ba << 12 << UpdateKind::mandatory << kDefault;
-        QTest::newRow("fraction is cut") << R"({"linux":{"latest_build":12.7}})"_ba << 12 << UpdateKind::none << kDefault;
-        QTest::newRow("fraction is cut, optional") << R"({"linux":{"latest_build":13.2}})"_ba << 12 << UpdateKind::available << kDefault;
+            << R"({"linux":{"min_build":13,"latest_build":5}})"_ba << qint64(12) << UpdateKind::mandatory << kDefault;
+        QTest::newRow("fraction is cut") << R"({"linux":{"latest_build":12.7}})"_ba << qint64(12) << UpdateKind::none << kDefault;
+        QTest::newRow("fraction is cut, optional") << R"({"linux":{"latest_build":13.2}})"_ba << qint64(12) << UpdateKind::available << kDefault;
         QTest::newRow("unparsable own build is 0")
-            << R"({"linux":{"min_build":1,"latest_build":1}})"_ba << 0 << UpdateKind::mandatory << kDefault;
-        QTest::newRow("members absent") << R"({"linux":{}})"_ba << 12 << UpdateKind::none << kDefault;
-        QTest::newRow("only the other platform") << R"({"windows":{"min_build":99,"latest_build":99}})"_ba << 12
+            << R"({"linux":{"min_build":1,"latest_build":1}})"_ba << qint64(0) << UpdateKind::mandatory << kDefault;
+        QTest::newRow("members absent") << R"({"linux":{}})"_ba << qint64(12) << UpdateKind::none << kDefault;
+        QTest::newRow("only the other platform") << R"({"windows":{"min_build":99,"latest_build":99}})"_ba << qint64(12)
                                                  << UpdateKind::none << kDefault;
-        QTest::newRow("platform null") << R"({"linux":null})"_ba << 12 << UpdateKind::none << kDefault;
+        QTest::newRow("platform null") << R"({"linux":null})"_ba << qint64(12) << UpdateKind::none << kDefault;
         QTest::newRow("url kept untrimmed")
-            << R"({"linux":{"latest_build":13,"url":" https:\/\/dl.example/x "}})"_ba << 12 << UpdateKind::available
+            << R"({"linux":{"latest_build":13,"url":" https:\/\/dl.example/x "}})"_ba << qint64(12) << UpdateKind::available
             << u" https://dl.example/x "_s;
         QTest::newRow("blank url gives the default")
-            << R"({"linux":{"latest_build":13,"url":"   "}})"_ba << 12 << UpdateKind::available << kDefault;
-        QTest::newRow("not JSON") << "<html>oops</html>"_ba << 12 << UpdateKind::none << kDefault;
-        QTest::newRow("not an object") << "[1,2]"_ba << 12 << UpdateKind::none << kDefault;
-        QTest::newRow("platform not an object") << R"({"linux":"13"})"_ba << 12 << UpdateKind::none << kDefault;
-        QTest::newRow("build of the wrong type") << R"({"linux":{"min_build":"99"}})"_ba << 12 << UpdateKind::none << kDefault;
+            << R"({"linux":{"latest_build":13,"url":"   "}})"_ba << qint64(12) << UpdateKind::available << kDefault;
+        QTest::newRow("not JSON") << "<html>oops</html>"_ba << qint64(12) << UpdateKind::none << kDefault;
+        QTest::newRow("not an object") << "[1,2]"_ba << qint64(12) << UpdateKind::none << kDefault;
+        QTest::newRow("platform not an object") << R"({"linux":"13"})"_ba << qint64(12) << UpdateKind::none << kDefault;
+        QTest::newRow("build of the wrong type") << R"({"linux":{"min_build":"99"}})"_ba << qint64(12) << UpdateKind::none << kDefault;
         QTest::newRow("name of the wrong type")
-            << R"({"linux":{"latest_build":13,"latest_name":2}})"_ba << 12 << UpdateKind::none << kDefault;
-        QTest::newRow("url of the wrong type") << R"({"linux":{"min_build":99,"url":[]}})"_ba << 12 << UpdateKind::none << kDefault;
-        QTest::newRow("build out of range") << R"({"linux":{"min_build":1e300}})"_ba << 12 << UpdateKind::none << kDefault;
-        QTest::newRow("negative builds") << R"({"linux":{"min_build":-5,"latest_build":-1}})"_ba << 0 << UpdateKind::none << kDefault;
+            << R"({"linux":{"latest_build":13,"latest_name":2}})"_ba << qint64(12) << UpdateKind::none << kDefault;
+        QTest::newRow("url of the wrong type") << R"({"linux":{"min_build":99,"url":[]}})"_ba << qint64(12) << UpdateKind::none << kDefault;
+        QTest::newRow("build out of range") << R"({"linux":{"min_build":1e300}})"_ba << qint64(12) << UpdateKind::none << kDefault;
+        QTest::newRow("builds past 2^31, optional")
+            << R"({"linux":{"min_build":3000000000,"latest_build":3000000002}})"_ba << qint64(3000000001)
+            << UpdateKind::available << kDefault;
+        QTest::newRow("builds past 2^31, required")
+            << R"({"linux":{"min_build":3000000000}})"_ba << qint64(12) << UpdateKind::mandatory << kDefault;
+        QTest::newRow("negative builds") << R"({"linux":{"min_build":-5,"latest_build":-1}})"_ba << qint64(0) << UpdateKind::none << kDefault;
     }
 
     void verdicts()
     {
         QFETCH(QByteArray, manifest);
-        QFETCH(int, build);
+        QFETCH(qint64, build);
         const UpdateStatus status = UpdateService::evaluate(manifest, build, u"linux"_s, kDefault);
         QTEST(status.kind, "kind");
         QTEST(status.url, "url");

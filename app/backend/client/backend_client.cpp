@@ -17,6 +17,7 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 #include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslError>
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcBackend, "orvo.backend")
@@ -38,6 +39,7 @@ constexpr qint64 kBackendMaxBytes = 16 * 1024 * 1024;
 const char kTooLarge[] = "orvoTooLarge";
 const char kTimedOut[] = "orvoTimedOut";
 const char kBadRedirect[] = "orvoBadRedirect";
+const char kCertificateProblems[] = "orvoCertificateProblems";
 
 bool isRefreshRefusal(const QString &code)
 {
@@ -45,13 +47,26 @@ bool isRefreshRefusal(const QString &code)
            code == u"session_not_found" || code == u"session_expired";
 }
 
-bool isLoopbackHost(const QString &host)
+// Whether the error only reports the HTTP status of a complete answer (a 400 shows as an invalid
+// operation, a 404 as content not found …), rather than a failed connection or a broken exchange.
+bool isStatusError(QNetworkReply::NetworkError error)
 {
-    const QString lower = host.toLower();
-    if (lower == u"localhost" || lower.endsWith(u".localhost"))
+    const bool networkLayer = error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownNetworkError;
+    return !networkLayer && error != QNetworkReply::ProtocolFailure;
+}
+
+// A declared length counts the bytes on the wire, so it is compared only for an unencoded body.
+bool matchesDeclaredLength(const QNetworkReply &reply, const QByteArray &body)
+{
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
         return true;
-    const QHostAddress address(lower.startsWith(u'[') ? lower.mid(1, lower.size() - 2) : lower);
-    return !address.isNull() && address.isLoopback();
+    const QByteArray declared = reply.rawHeader("Content-Length").trimmed();
+    if (declared.isEmpty())
+        return true;
+    bool ok = false;
+    const qint64 length = declared.toLongLong(&ok);
+    return ok && length == body.size();
 }
 
 QString mediaType(const QString &contentType)
@@ -102,7 +117,7 @@ BackendClient::BackendClient(Config config, QObject *parent)
 {
     if (!_config.baseUrl.isValid() || _config.baseUrl.host().isEmpty() || !isAllowedUrl(_config.baseUrl))
         throw TransportException(QStringLiteral("the backend address must be https (plain http only on this machine)"));
-    _secrets = _config.secrets ? _config.secrets : SecretStore::createDefault(QStringLiteral("Orvo VPN"));
+    _secrets = _config.secrets ? _config.secrets : SecretStore::createDefault(QStringLiteral("Orvo VPN"), *_settings());
     _sessionKey = QStringLiteral("orvo-") + _config.baseUrl.host().section(u'.', 0, 0) + QStringLiteral("-auth-token");
 
     _ssl = QSslConfiguration::defaultConfiguration();
@@ -134,6 +149,52 @@ BackendClient::~BackendClient()
     for (QNetworkReply *reply : replies)
         reply->abort();
     _resumeRefreshWaiters(); // requests that wait for a refresh end too
+    std::deque<std::coroutine_handle<>> persisting;
+    persisting.swap(_persistWaiters);
+    for (std::coroutine_handle<> waiter : persisting)
+        waiter.resume();
+}
+
+void BackendClient::_endPersistTurn()
+{
+    if (_persistWaiters.empty()) {
+        _persisting = false;
+        return;
+    }
+    // The turn passes straight to the next waiter, which resumes now.
+    const std::coroutine_handle<> next = _persistWaiters.front();
+    _persistWaiters.pop_front();
+    next.resume();
+}
+
+QCoro::Task<> BackendClient::_commitSession(std::optional<Session> next, std::optional<AuthEvent> event, bool persist,
+                                            bool dropVerifier)
+{
+    QPointer<BackendClient> self(this);
+    _session = next;
+    const quint64 change = ++_sessionChange;
+    if (!next) {
+        _failedRefreshes = 0;
+        _retryNotBeforeMs = 0;
+    }
+    if (persist || dropVerifier) {
+        co_await PersistTurn{this};
+        _checkOpen(self);
+        try {
+            if (persist && next)
+                co_await _storeSession(*next);
+            else if (persist)
+                co_await _clearStoredSession();
+            if (dropVerifier && self)
+                co_await _secrets->remove(verifierKey());
+        } catch (const std::exception &) {
+            qCWarning(lcBackend) << "the stored session could not be updated completely";
+        }
+        _checkOpen(self);
+        _endPersistTurn();
+    }
+    if (event && change == _sessionChange)
+        _publish(*event);
 }
 
 void BackendClient::_resumeRefreshWaiters()
@@ -148,6 +209,15 @@ void BackendClient::_checkOpen(const QPointer<BackendClient> &self)
 {
     if (!self || self->_closing)
         throw TransportException(QStringLiteral("the backend client was closed"));
+}
+
+bool BackendClient::isLoopbackHost(const QString &host)
+{
+    const QString lower = host.toLower();
+    if (lower == u"localhost" || lower.endsWith(u".localhost"))
+        return true;
+    const QHostAddress address(lower.startsWith(u'[') ? lower.mid(1, lower.size() - 2) : lower);
+    return !address.isNull() && address.isLoopback();
 }
 
 bool BackendClient::isAllowedUrl(const QUrl &url)
@@ -240,7 +310,11 @@ QCoro::Task<BackendClient::RawReply> BackendClient::_send(QByteArray verb, QUrl 
     QNetworkRequest request(url);
     // The failure rule reads the reason phrase, which HTTP/2 answers lack.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // A redirect would carry the bearer, the key and the body to wherever it points: calls with
+    // credentials follow none (the 3xx reaches the caller as a failure with its status).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         bearer.isEmpty() ? QNetworkRequest::UserVerifiedRedirectPolicy
+                                          : QNetworkRequest::ManualRedirectPolicy);
     request.setSslConfiguration(_ssl);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
@@ -268,6 +342,13 @@ QCoro::Task<BackendClient::RawReply> BackendClient::_send(QByteArray verb, QUrl 
             reply->abort();
         }
     });
+    // Kept for the error: "handshake failed" alone does not tell the user what was wrong.
+    connect(reply, &QNetworkReply::sslErrors, reply, [reply](const QList<QSslError> &errors) {
+        QStringList texts;
+        for (const QSslError &error : errors)
+            texts.append(error.errorString());
+        reply->setProperty(kCertificateProblems, texts.join(QStringLiteral("; ")));
+    });
     if (maxBytes >= 0) {
         connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
             if (received > maxBytes || total > maxBytes) {
@@ -291,16 +372,27 @@ QCoro::Task<BackendClient::RawReply> BackendClient::_send(QByteArray verb, QUrl 
     if (reply->property(kBadRedirect).toBool())
         throw TransportException(QStringLiteral("refused a redirect to an insecure address"));
 
+    if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
+        const QString problems = reply->property(kCertificateProblems).toString();
+        throw TransportException(QStringLiteral("refused the certificate of ") + url.host() + QStringLiteral(": ") +
+                                 (problems.isEmpty() ? reply->errorString() : problems));
+    }
+
     RawReply raw;
     raw.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (raw.status == 0)
-        throw TransportException(reply->errorString());
+    // An HTTP error status is an answer; any other error (a connection closed mid-answer, a broken
+    // protocol) means the body cannot be trusted, whatever status came first.
+    if (raw.status == 0 || !isStatusError(reply->error()))
+        throw TransportException(QStringLiteral("the answer from ") + url.host() +
+                                 QStringLiteral(" was cut off or failed: ") + reply->errorString());
     raw.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     raw.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     raw.errorCodeHeader = reply->rawHeader("x-error-code");
     raw.body = reply->readAll();
     if (maxBytes >= 0 && raw.body.size() > maxBytes)
         throw TransportException(QStringLiteral("the answer from ") + url.host() + QStringLiteral(" is too large"));
+    if (!matchesDeclaredLength(*reply, raw.body))
+        throw TransportException(QStringLiteral("the answer from ") + url.host() + QStringLiteral(" was cut off"));
     co_return raw;
 }
 
@@ -357,15 +449,11 @@ QCoro::Task<BackendClient::RawReply> BackendClient::_authRequest(QByteArray verb
 
 QCoro::Task<> BackendClient::_adoptSessionAnswer(RawReply reply, AuthEvent event)
 {
-    QPointer<BackendClient> self(this);
     const Session session = Session::fromJson(json::parseObject(reply.body, QStringLiteral("the session answer")),
                                               _nowSeconds());
-    _session = session;
     _failedRefreshes = 0;
     _retryNotBeforeMs = 0;
-    co_await _storeSession(session);
-    _checkOpen(self);
-    _publish(event);
+    co_await _commitSession(session, event);
 }
 
 QCoro::Task<> BackendClient::signInWithPassword(QString email, QString password)
@@ -443,10 +531,9 @@ QCoro::Task<User> BackendClient::updateUser(QJsonObject attributes)
     // A sign-out or another account while the call ran: nothing to update.
     if (!_session || _session->user.id != user.id)
         co_return user;
-    _session->user = user;
-    co_await _storeSession(*_session);
-    _checkOpen(self);
-    _publish(AuthEvent::userUpdated);
+    Session updated = *_session;
+    updated.user = user;
+    co_await _commitSession(std::move(updated), AuthEvent::userUpdated);
     co_return user;
 }
 
@@ -454,20 +541,16 @@ QCoro::Task<> BackendClient::signOut(SignOutScope scope)
 {
     QPointer<BackendClient> self(this);
     const std::optional<QString> token = _session ? std::optional<QString>(_session->accessToken) : std::nullopt;
-    _session.reset();
-    _failedRefreshes = 0;
-    _retryNotBeforeMs = 0;
+    // Signed out already and told so (a refused refresh, an earlier sign-out): nothing changes, so
+    // no second event; what is stored goes all the same.
+    const bool announced = !_session && _latest && _latest->event == AuthEvent::signedOut;
     try {
-        co_await _clearStoredSession();
-        if (self)
-            co_await _secrets->remove(verifierKey());
+        co_await _commitSession(std::nullopt, announced ? std::nullopt : std::optional(AuthEvent::signedOut), true,
+                                true);
     } catch (const std::exception &) {
-        qCWarning(lcBackend) << "the stored session could not be removed completely";
+        co_return; // closed meanwhile
     }
-    if (!self || self->_closing)
-        co_return;
-    _publish(AuthEvent::signedOut);
-    if (!token)
+    if (!self || self->_closing || !token)
         co_return;
     const QString scopeName = scope == SignOutScope::global ? QStringLiteral("global")
                               : scope == SignOutScope::local ? QStringLiteral("local")
@@ -560,6 +643,21 @@ QCoro::Task<> BackendClient::_clearStoredSession()
     co_await _secrets->remove(_sessionKey);
 }
 
+QCoro::Task<> BackendClient::_clearStoredSessionIf(QString refreshToken)
+{
+    std::optional<Session> stored;
+    try {
+        stored = co_await _readStoredSession();
+    } catch (const SecretStoreException &) {
+        co_return; // what it holds is unknown: leave it
+    } catch (const std::exception &) {
+        stored.reset(); // undecodable: nothing anybody could restore
+    }
+    if (stored && stored->refreshToken != refreshToken)
+        co_return;
+    co_await _clearStoredSession();
+}
+
 QCoro::Task<> BackendClient::start()
 {
     QPointer<BackendClient> self(this);
@@ -567,6 +665,10 @@ QCoro::Task<> BackendClient::start()
     bool undecodable = false;
     try {
         stored = co_await _readStoredSession();
+    } catch (const SecretStoreException &error) {
+        // A locked or absent keyring is no reason to lose the session: signed out for this run only.
+        qCWarning(lcBackend) << "the stored session cannot be read now; it is kept for a later start:"
+                             << describe(error);
     } catch (const std::exception &error) {
         qCWarning(lcBackend) << "dropped a stored session that cannot be decoded:" << describe(error);
         undecodable = true;
@@ -579,8 +681,7 @@ QCoro::Task<> BackendClient::start()
         }
         _checkOpen(self);
     }
-    _session = stored;
-    _publish(AuthEvent::initialSession);
+    co_await _commitSession(stored, AuthEvent::initialSession, false);
     if (_session && _session->expiresWithin(_nowSeconds(), kRefreshMarginSeconds))
         refreshSession(); // in the background: start-up does not wait for the network
 }
@@ -641,18 +742,19 @@ QCoro::Task<> BackendClient::_refreshOnce()
     if (!_session)
         co_return;
     if (stored && stored->user.id == _session->user.id && stored->refreshToken != _session->refreshToken) {
-        _session = stored;
-        if (!_session->expiresWithin(_nowSeconds(), kRefreshMarginSeconds)) {
+        if (!stored->expiresWithin(_nowSeconds(), kRefreshMarginSeconds)) {
             _failedRefreshes = 0;
             _retryNotBeforeMs = 0;
-            _publish(AuthEvent::tokenRefreshed);
+            co_await _commitSession(stored, AuthEvent::tokenRefreshed, false);
             co_return;
         }
+        _session = stored; // newer, but due as well: refresh from it
     }
 
     const QString sentToken = _session->refreshToken;
     const QJsonObject body{{QStringLiteral("refresh_token"), sentToken}};
     RawReply reply;
+    bool refused = false;
     try {
         reply = co_await _authRequest("POST", QStringLiteral("/token?grant_type=refresh_token"), body, _config.anonKey);
     } catch (const AuthException &refusal) {
@@ -661,22 +763,37 @@ QCoro::Task<> BackendClient::_refreshOnce()
         if (refusal.status != 400 || !isRefreshRefusal(refusal.code))
             throw;
         qCInfo(lcBackend) << "the backend refused the session refresh:" << refusal.code;
-        _session.reset();
+        refused = true;
     }
     _checkOpen(self);
-    if (!_session) {
+    // Signed out or signed in again while the refresh ran: its answer belongs to nobody.
+    if (!_session || _session->refreshToken != sentToken)
+        co_return;
+    if (refused) {
+        // Another process may have spent the same token a moment earlier and stored what it got.
+        std::optional<Session> winner;
         try {
-            co_await _clearStoredSession();
+            winner = co_await _readStoredSession();
         } catch (const std::exception &) {
+            winner.reset();
         }
         _checkOpen(self);
-        if (!_session)
-            _publish(AuthEvent::signedOut);
+        if (!_session || _session->refreshToken != sentToken)
+            co_return;
+        if (winner && winner->user.id == _session->user.id && winner->refreshToken != sentToken) {
+            _failedRefreshes = 0;
+            _retryNotBeforeMs = 0;
+            co_await _commitSession(winner, AuthEvent::tokenRefreshed, false);
+            co_return;
+        }
+        co_await _commitSession(std::nullopt, AuthEvent::signedOut, false);
+        _checkOpen(self);
+        try {
+            co_await _clearStoredSessionIf(sentToken);
+        } catch (const std::exception &) {
+        }
         co_return;
     }
-    // Signed out or signed in again while the refresh ran: its answer belongs to nobody.
-    if (_session->refreshToken != sentToken)
-        co_return;
     co_await _adoptSessionAnswer(std::move(reply), AuthEvent::tokenRefreshed);
 }
 

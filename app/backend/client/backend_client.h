@@ -15,6 +15,7 @@
 #include <QtNetwork/QSslConfiguration>
 #include <chrono>
 #include <coroutine>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -112,6 +113,8 @@ public:
 
     // https, or http to a loopback host.
     static bool isAllowedUrl(const QUrl &url);
+    // localhost (and names under it) or a loopback address, bracketed or not.
+    static bool isLoopbackHost(const QString &host);
 
 Q_SIGNALS:
     void authStateChanged(const orvo::backend::AuthState &state);
@@ -145,10 +148,33 @@ private:
         void await_resume() const noexcept {}
     };
     void _resumeRefreshWaiters();
+    // Session changes write the store one at a time, in the order they happened, so a sign-out
+    // during a slow keychain write never ends with the older session on disk.
+    struct PersistTurn {
+        BackendClient *client;
+        bool await_ready() noexcept
+        {
+            if (client->_persisting)
+                return false;
+            client->_persisting = true;
+            return true;
+        }
+        void await_suspend(std::coroutine_handle<> waiter) { client->_persistWaiters.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
+    void _endPersistTurn();
+    // The one way the session changes: takes `next` at once, persists it (written, or removed when
+    // none) and publishes `event` (when given) unless a later change overtook this one: one event
+    // per change.
+    QCoro::Task<> _commitSession(std::optional<Session> next, std::optional<AuthEvent> event, bool persist = true,
+                                 bool dropVerifier = false);
     void _onTick();
     void _scheduleRetry();
     QCoro::Task<> _storeSession(Session session);
     QCoro::Task<> _clearStoredSession();
+    // Removes the stored session only while it still holds `refreshToken`: another process may
+    // have stored a newer one.
+    QCoro::Task<> _clearStoredSessionIf(QString refreshToken);
     // nullopt: nothing stored. Throws SecretStoreException / FormatException when it cannot be decoded.
     QCoro::Task<std::optional<Session>> _readStoredSession();
     void _publish(AuthEvent event);
@@ -169,6 +195,9 @@ private:
     ui::OrvoTimer *_retry = nullptr;
     bool _refreshing = false;
     std::vector<std::coroutine_handle<>> _refreshWaiters;
+    bool _persisting = false;
+    std::deque<std::coroutine_handle<>> _persistWaiters;
+    quint64 _sessionChange = 0;
     int _failedRefreshes = 0;
     qint64 _retryNotBeforeMs = 0;
     bool _closing = false;

@@ -9,6 +9,7 @@
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusVariant>
 #endif
 
 namespace orvo::backend {
@@ -30,6 +31,27 @@ QCoro::Task<QKeychain::Error> runBounded(QKeychain::Job *job, std::chrono::milli
     co_return (*finished)->error();
 }
 
+// A locked keyring answers "no such entry" for what it holds; that must not read as "nothing stored",
+// or the session would be dropped for good.
+bool defaultCollectionLocked()
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    ask << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    const QDBusMessage answer = bus.call(ask, QDBus::Block, 5000);
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
+        return false;
+    return answer.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+#endif
+}
+
 } // namespace
 
 KeychainSecretStore::KeychainSecretStore(QString serviceName, std::chrono::milliseconds bound)
@@ -43,8 +65,11 @@ QCoro::Task<std::optional<QByteArray>> KeychainSecretStore::read(QString key)
     job->setKey(key);
     QPointer<QKeychain::ReadPasswordJob> guard(job);
     const QKeychain::Error error = co_await runBounded(job, _bound);
-    if (error == QKeychain::EntryNotFound)
+    if (error == QKeychain::EntryNotFound) {
+        if (defaultCollectionLocked())
+            throw SecretStoreException("the credential store is locked");
         co_return std::nullopt;
+    }
     if (error != QKeychain::NoError || !guard)
         throw SecretStoreException("the credential store refused the read");
     co_return guard->binaryData();
@@ -73,18 +98,22 @@ bool KeychainSecretStore::serviceAnswers()
 #ifdef Q_OS_WIN
     return true; // the Credential Manager is part of the system
 #else
-    // Only a Secret Service that already runs: activating one may block on an unlock prompt.
+    // Asks the bus to start the service: an on-demand Secret Service owns no name until its first
+    // call. Starting it does not unlock it, so no prompt is waited for here.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
     QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                       QStringLiteral("/org/freedesktop/DBus"),
                                                       QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("NameHasOwner"));
-    ask << QStringLiteral("org.freedesktop.secrets");
-    const QDBusMessage answer = bus.call(ask, QDBus::Block, 2000);
-    return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() &&
-           answer.arguments().constFirst().toBool();
+                                                      QStringLiteral("StartServiceByName"));
+    ask << QStringLiteral("org.freedesktop.secrets") << 0u;
+    const QDBusMessage answer = bus.call(ask, QDBus::Block, 5000);
+    // 1: started now, 2: ran already.
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
+        return false;
+    const uint result = answer.arguments().constFirst().toUInt();
+    return result == 1 || result == 2;
 #endif
 }
 

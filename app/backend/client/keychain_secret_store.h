@@ -1,6 +1,7 @@
 #pragma once
 // Secrets in the platform credential store (Windows Credential Manager, Secret Service), each job
-// bounded in time because a locked keyring may wait for an unlock prompt that never comes.
+// bounded in time because a locked keyring may wait for an unlock prompt that never comes; the bound
+// leaves a person a minute to answer a real prompt.
 
 #include "app/backend/client/secret_store.h"
 
@@ -10,13 +11,13 @@ namespace orvo::backend {
 
 class KeychainSecretStore final : public SecretStore {
 public:
-    explicit KeychainSecretStore(QString serviceName, std::chrono::milliseconds bound = std::chrono::seconds(10));
+    explicit KeychainSecretStore(QString serviceName, std::chrono::milliseconds bound = std::chrono::minutes(1));
     QCoro::Task<std::optional<QByteArray>> read(QString key) override;
     QCoro::Task<> write(QString key, QByteArray value) override;
     QCoro::Task<> remove(QString key) override;
     QString name() const override { return QStringLiteral("keychain"); }
 
-    // Whether a credential service is there to answer, asked without waiting long.
+    // Whether a credential service runs or can be started, asked without waiting long.
     static bool serviceAnswers();
 
 private:

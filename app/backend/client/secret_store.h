@@ -9,6 +9,8 @@
 #include <optional>
 #include <stdexcept>
 
+class QSettings;
+
 namespace orvo::backend {
 
 class SecretStoreException : public std::runtime_error {
@@ -26,8 +28,11 @@ public:
     virtual QCoro::Task<> remove(QString key) = 0;
     virtual QString name() const = 0;
 
-    // The platform's credential store when its service answers, else the file fallback in the
-    // application's data folder. Decides once, with a bounded wait.
+    // The platform's credential store when its service answers (or can be started), else the file
+    // fallback in the application's data folder. The first run decides and `preferences` remembers
+    // it, so the choice never flips between runs (which would strand the session in the other one).
+    static std::shared_ptr<SecretStore> createDefault(const QString &serviceName, QSettings &preferences);
+    // The same with the application's preferences store.
     static std::shared_ptr<SecretStore> createDefault(const QString &serviceName);
 };
 

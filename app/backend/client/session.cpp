@@ -12,6 +12,10 @@ const QString kExpiresAt = QStringLiteral("expires_at");
 const QString kExpiresIn = QStringLiteral("expires_in");
 const QString kTokenType = QStringLiteral("token_type");
 const QString kUser = QStringLiteral("user");
+// Numbers from the network: a token that lives longer than ten years, or expires after the year 9999,
+// is not a session answer, and arithmetic on it must not overflow.
+constexpr qint64 kLongestLifetimeSeconds = 10LL * 366 * 24 * 3600;
+constexpr qint64 kLatestExpirySeconds = 253402300799LL;
 } // namespace
 
 User User::fromJson(const QJsonObject &object)
@@ -32,8 +36,12 @@ Session Session::fromJson(const QJsonObject &object, qint64 nowSeconds)
         throw FormatException(QStringLiteral("the session has an empty token"));
     session.tokenType = json::optionalString(object, kTokenType).value_or(QStringLiteral("bearer"));
     session.expiresIn = json::optionalInteger(object, kExpiresIn).value_or(3600);
+    if (session.expiresIn < 0 || session.expiresIn > kLongestLifetimeSeconds)
+        throw FormatException(QStringLiteral("\"expires_in\" is out of range"));
     // Servers that leave out "expires_at" mean "expires_in" from now.
     session.expiresAt = json::optionalInteger(object, kExpiresAt).value_or(nowSeconds + session.expiresIn);
+    if (session.expiresAt < 0 || session.expiresAt > kLatestExpirySeconds)
+        throw FormatException(QStringLiteral("\"expires_at\" is out of range"));
     if (!object.value(kUser).isObject())
         throw FormatException(QStringLiteral("the session has no user"));
     session.user = User::fromJson(object.value(kUser).toObject());

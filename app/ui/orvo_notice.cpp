@@ -1,5 +1,6 @@
 #include "app/ui/orvo_notice.h"
 
+#include "app/ui/orvo_accessibility.h"
 #include "app/ui/orvo_theme.h"
 #include "app/ui/orvo_timer.h"
 
@@ -23,6 +24,7 @@ OrvoNotice *OrvoNotice::show(QWidget *context, const QString &text, Kind kind, s
     auto *notice = new OrvoNotice(window, text, kind, duration);
     notice->QWidget::show();
     notice->raise();
+    announceAlert(notice);
     return notice;
 }
 
@@ -42,6 +44,7 @@ OrvoNotice::OrvoNotice(QWidget *window, const QString &text, Kind kind, std::chr
     setObjectName(QStringLiteral("OrvoNotice"));
     setAccessibleName(text);
     setAccessibleDescription(kind == Kind::failure ? QStringLiteral("error") : QStringLiteral("information"));
+    setAccessibleRole(this, QAccessible::AlertMessage);
     window->installEventFilter(this);
     timer->setSingleShot(true);
     connect(timer, &OrvoTimer::timeout, this, &OrvoNotice::dismiss);

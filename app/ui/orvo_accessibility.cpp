@@ -66,6 +66,12 @@ QAccessibleInterface *roleFactory(const QString &, QObject *object)
     return new RoleAccessible(widget, QAccessible::Role(role.toInt()));
 }
 
+std::function<void(QWidget *, const QString &)> &alertListener()
+{
+    static std::function<void(QWidget *, const QString &)> listener;
+    return listener;
+}
+
 } // namespace
 
 void setAccessibleRole(QWidget *widget, QAccessible::Role role)
@@ -76,6 +82,10 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role)
     }();
     Q_UNUSED(installed);
     widget->setProperty(kRoleProperty, int(role));
+    // Setting a name or text reads the widget for accessibility and keeps what it read; drop an
+    // interface made before the role was known.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget); made && made->role() != role)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void announceAlert(QWidget *widget)
@@ -83,6 +93,15 @@ void announceAlert(QWidget *widget)
     if (!widget) return;
     QAccessibleEvent event(widget, QAccessible::Alert);
     QAccessible::updateAccessibility(&event);
+    if (alertListener()) {
+        QAccessibleInterface *source = QAccessible::queryAccessibleInterface(widget);
+        alertListener()(widget, source ? source->text(QAccessible::Name) : QString());
+    }
+}
+
+void setAlertListener(std::function<void(QWidget *widget, const QString &text)> listener)
+{
+    alertListener() = std::move(listener);
 }
 
 } // namespace orvo::ui

@@ -42,9 +42,9 @@ OrvoNotice::OrvoNotice(QWidget *window, const QString &text, Kind kind, std::chr
     : QWidget(window), message(text), noticeKind(kind), timer(new OrvoTimer(this))
 {
     setObjectName(QStringLiteral("OrvoNotice"));
+    setAccessibleRole(this, QAccessible::AlertMessage);
     setAccessibleName(text);
     setAccessibleDescription(kind == Kind::failure ? QStringLiteral("error") : QStringLiteral("information"));
-    setAccessibleRole(this, QAccessible::AlertMessage);
     window->installEventFilter(this);
     timer->setSingleShot(true);
     connect(timer, &OrvoTimer::timeout, this, &OrvoNotice::dismiss);

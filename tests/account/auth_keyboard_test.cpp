@@ -5,6 +5,7 @@
 #include "account/support/auth_screen_harness.h"
 #include "app/account/error_banner.h"
 #include "app/account/onboard_pager.h"
+#include "app/ui/orvo_accessibility.h"
 #include "app/ui/orvo_focus_ring.h"
 #include "app/ui/orvo_label.h"
 #include "app/ui/orvo_pressable.h"
@@ -20,23 +21,19 @@ namespace {
 
 struct Heard
 {
-    QAccessible::Event type;
     QAccessible::Role role;
     QString name;
 };
 
 QList<Heard> &heard()
 {
-    static QList<Heard> events;
-    return events;
+    static QList<Heard> alerts;
+    return alerts;
 }
 
-void listen(QAccessibleEvent *event)
+void listen(QWidget *source, const QString &text)
 {
-    if (event->type() != QAccessible::Alert) return;
-    QAccessibleInterface *source = event->accessibleInterface();
-    heard().append({event->type(), source ? source->role() : QAccessible::NoRole,
-                    source ? source->text(QAccessible::Name) : QString()});
+    heard().append({QAccessible::queryAccessibleInterface(source)->role(), text});
 }
 
 QString stepName(AuthScreen::_Step step)
@@ -83,7 +80,7 @@ private slots:
     void initTestCase()
     {
         startApp();
-        QAccessible::installUpdateHandler(listen);
+        ui::setAlertListener(listen);
     }
     void init()
     {
@@ -95,7 +92,7 @@ private slots:
     void cleanup() { screen.reset(); }
     void cleanupTestCase()
     {
-        QAccessible::installUpdateHandler(nullptr);
+        ui::setAlertListener({});
         app.stop();
     }
 

@@ -345,7 +345,7 @@ private slots:
         QVERIFY(!OrvoFocusRing::shown());
         for (const auto &[control, name] : kinds) {
             control->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(control, Qt::Key_Right); // the keyboard is in use; presses nothing
+            QTest::keyClick(control, Qt::Key_F13); // the keyboard is in use; presses nothing
             QTRY_COMPARE(QApplication::focusWidget(), control);
             if (name != u"field"_qs) { // a text field shows focus with its own border
                 QTRY_VERIFY2(OrvoFocusRing::shown() && OrvoFocusRing::shown()->target() == control, qPrintable(name));

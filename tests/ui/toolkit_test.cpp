@@ -1,6 +1,7 @@
 // The toolkit pieces screens rely on: awaiting pages and modals, notices and tooltips on the
 // clock seam, the cross-fade, busy buttons, the code field's hint.
 
+#include "app/ui/orvo_accessibility.h"
 #include "app/ui/orvo_animation.h"
 #include "app/ui/orvo_bottom_sheet.h"
 #include "app/ui/orvo_button.h"
@@ -172,17 +173,15 @@ private slots:
 
     void noticesAreAnnounced()
     {
-        static QList<std::pair<QAccessible::Role, QString>> alerts;
-        alerts.clear();
-        QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
-            if (event->type() == QAccessible::Alert && event->accessibleInterface())
-                alerts.append({event->accessibleInterface()->role(), event->accessibleInterface()->text(QAccessible::Name)});
+        QList<std::pair<QAccessible::Role, QString>> alerts;
+        setAlertListener([&](QWidget *source, const QString &text) {
+            alerts.append({QAccessible::queryAccessibleInterface(source)->role(), text});
         });
         QWidget window;
         window.resize(500, 400);
         window.show();
         OrvoNotice::show(&window, u"Could not connect."_qs, OrvoNotice::Kind::failure);
-        QAccessible::installUpdateHandler(nullptr);
+        setAlertListener({});
         QCOMPARE(alerts.size(), 1);
         QCOMPARE(alerts.first().first, QAccessible::AlertMessage);
         QCOMPARE(alerts.first().second, u"Could not connect."_qs);

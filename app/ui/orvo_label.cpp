@@ -22,6 +22,8 @@ OrvoLabel::OrvoLabel(const QString &text, const QFont &font, const QColor &color
 
 void OrvoLabel::setColor(const QColor &color)
 {
+    textColour = color;
+    update();
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, color);
     QColor disabled = color;
@@ -32,7 +34,7 @@ void OrvoLabel::setColor(const QColor &color)
 
 QColor OrvoLabel::color() const
 {
-    return palette().color(QPalette::WindowText);
+    return textColour.isValid() ? textColour : palette().color(QPalette::WindowText);
 }
 
 void OrvoLabel::setElideMiddle(bool elide)
@@ -138,7 +140,9 @@ void OrvoLabel::paintEvent(QPaintEvent *event)
     }
     QPainter painter(this);
     painter.setFont(font());
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    QColor pen = textColour.isValid() ? textColour : palette().color(QPalette::Active, foregroundRole());
+    if (!isEnabled()) pen.setAlphaF(pen.alphaF() * 0.5f);
+    painter.setPen(pen);
     const QRect box = contentsRect();
     if (wordWrap() || (!elideMiddle && text().contains(u'\n'))) {
         layoutHeight(box.width(), &painter, box);

@@ -39,6 +39,8 @@ private:
     int layoutHeight(int width, QPainter *painter = nullptr, const QRect &box = {}) const;
 
     bool elideMiddle = false;
+    // Held apart from the palette, which an application style sheet may replace on polish.
+    QColor textColour;
 };
 
 } // namespace orvo::ui

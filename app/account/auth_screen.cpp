@@ -7,16 +7,20 @@
 #include "app/backend/brain.h"
 #include "app/backend/client/backend_errors.h"
 #include "app/platform/platform.h"
+#include "app/ui/orvo_accessibility.h"
 #include "app/ui/orvo_assets.h"
 #include "app/ui/orvo_background.h"
 #include "app/ui/orvo_button.h"
 #include "app/ui/orvo_icon.h"
 #include "app/ui/orvo_icons.h"
+#include "app/ui/orvo_label.h"
 #include "app/ui/orvo_text_field.h"
 #include "app/ui/orvo_theme.h"
 #include "app/ui/orvo_timer.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -50,14 +54,15 @@ namespace {
 const QString kDisclosure = QStringLiteral(
     "We only collect your email address and account status. Your browsing, traffic and DNS queries are never logged.");
 
-QLabel *makeLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent,
-                  Qt::Alignment alignment = Qt::AlignLeft)
+// Longest address the mail standards allow, and a generous bound for a password.
+constexpr int kMaxEmailLength = 254;
+constexpr int kMaxPasswordLength = 128;
+
+ui::OrvoLabel *makeLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent,
+                         Qt::Alignment alignment = Qt::AlignLeft)
 {
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
+    auto *label = new ui::OrvoLabel(text, font, color, parent, alignment);
     label->setWordWrap(true);
-    label->setAlignment(alignment);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
     return label;
 }
 
@@ -120,6 +125,8 @@ QScrollArea *scrollable(QWidget *column, QWidget *parent)
     row->addWidget(column, 4);
     row->addStretch(1);
     auto *scroll = new QScrollArea(parent);
+    // Not a tab stop: the controls inside are, and the area scrolls to the focused one.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -239,6 +246,7 @@ QWidget *AuthScreen::_buildIntro()
     column->addWidget(disclosure);
     _privacyLink = button(QStringLiteral("Privacy Policy"), "privacyButton", ui::OrvoButton::Style::text, intro);
     _privacyLink->setTextPx(12);
+    ui::setAccessibleRole(_privacyLink, QAccessible::Link);
     connect(_privacyLink, &ui::OrvoButton::clicked, this, &AuthScreen::_openPrivacy);
     column->addWidget(_privacyLink, 0, Qt::AlignHCenter);
     return intro;
@@ -271,6 +279,8 @@ QWidget *AuthScreen::_buildEmail()
 
     _emailField = new ui::OrvoTextField(QStringLiteral("you@example.com"), form);
     _emailField->setObjectName(QStringLiteral("emailField"));
+    _emailField->setFieldName(QStringLiteral("Email"));
+    _emailField->setMaxLength(kMaxEmailLength);
     _emailField->input()->setObjectName(QStringLiteral("emailInput"));
     _emailField->input()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     connect(_emailField, &ui::OrvoTextField::textEdited, this, [this] { _setEmailError({}); });
@@ -279,6 +289,8 @@ QWidget *AuthScreen::_buildEmail()
 
     _passwordField = new ui::OrvoTextField(QStringLiteral("Password"), form);
     _passwordField->setObjectName(QStringLiteral("passwordField"));
+    _passwordField->setFieldName(QStringLiteral("Password"));
+    _passwordField->setMaxLength(kMaxPasswordLength);
     _passwordField->input()->setObjectName(QStringLiteral("passwordInput"));
     _passwordField->setObscured(true);
     _passwordField->input()->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
@@ -323,6 +335,7 @@ QWidget *AuthScreen::_buildCode()
 
     _codeField = new ui::OrvoTextField(QStringLiteral("••••••"), form);
     _codeField->setObjectName(QStringLiteral("codeField"));
+    _codeField->setFieldName(QStringLiteral("Six-digit code"));
     _codeField->input()->setObjectName(QStringLiteral("codeInput"));
     _codeField->setCodeStyle(6);
     _codeField->input()->setValidator(
@@ -366,6 +379,37 @@ void AuthScreen::_setStep(_Step step)
 {
     _step = step;
     _steps->setCurrentIndex(int(step));
+    // Whoever focuses the screen (the gate on showing it) lands where the user acts.
+    setFocusProxy(_firstFocus());
+}
+
+QWidget *AuthScreen::_firstFocus() const
+{
+    switch (_step) {
+    case _Step::intro: return _signInLink;
+    case _Step::email: return _emailField->input();
+    case _Step::code: return _codeField->input();
+    }
+    return nullptr;
+}
+
+void AuthScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused)) _firstFocus()->setFocus(Qt::OtherFocusReason);
+}
+
+void AuthScreen::keyPressEvent(QKeyEvent *event)
+{
+    // Escape goes one step back, as "Back" and "Use a different email" do.
+    if (event->key() == Qt::Key_Escape && !_busy && _step != _Step::intro) {
+        if (_step == _Step::email) _backToIntro();
+        else _changeEmail();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AuthScreen::_setBusy(bool busy)
@@ -382,6 +426,13 @@ void AuthScreen::_setBannerError(const QString &text)
 {
     _bannerError = text;
     for (_ErrorBanner *banner : std::as_const(_banners)) banner->setMessage(text);
+}
+
+void AuthScreen::_announceEmailError()
+{
+    // Only said out loud when no banner says it already.
+    if (_bannerError.isEmpty() && !_emailError.isEmpty() && _emailField->isVisible())
+        ui::announceAlert(_emailField->errorLabel());
 }
 
 void AuthScreen::_setEmailError(const QString &text)
@@ -471,6 +522,7 @@ QCoro::Task<> AuthScreen::_signInWithPassword()
         _setBusy(false);
         _setPasswordError(kWrongPassword);
         _setBannerError(kWrongPasswordBanner);
+        _passwordField->input()->setFocus(Qt::OtherFocusReason);
         co_return;
     }
     // Signed in: the gate replaces this screen. Should it linger (no event), it must not stay busy.
@@ -483,6 +535,7 @@ QCoro::Task<> AuthScreen::_sendCode()
     const QString email = _emailField->text().trimmed();
     if (!_looksLikeEmail(email)) {
         _setEmailError(kInvalidEmail);
+        _announceEmailError();
         co_return;
     }
     Platform::instance().haptic(HapticKind::lightImpact);
@@ -505,6 +558,8 @@ QCoro::Task<> AuthScreen::_sendCode()
         Platform::instance().haptic(HapticKind::heavyImpact);
         _setBusy(false);
         _setEmailError(noAccount ? kNoAccount : kCouldNotSend);
+        if (_step == _Step::email) _emailField->input()->setFocus(Qt::OtherFocusReason);
+        _announceEmailError();
         co_return;
     }
     if (!guard) co_return;
@@ -535,6 +590,7 @@ QCoro::Task<> AuthScreen::_verify()
         Platform::instance().haptic(HapticKind::heavyImpact);
         _setBusy(false);
         _setBannerError(kCodeRefused);
+        _codeField->input()->setFocus(Qt::OtherFocusReason);
         co_return;
     }
     if (guard) _setBusy(false);
@@ -564,11 +620,12 @@ void AuthScreen::_backToIntro()
 {
     if (_busy) return;
     _stopCountdown();
-    if (QWidget *focused = focusWidget()) focused->clearFocus();
     _setStep(_Step::intro);
     _clearMessages();
     _resendSeconds = 0;
     _updateResendButton();
+    // Out of the fields (no on-screen keyboard stays up), onto the intro's own action.
+    _signInLink->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace orvo::account

@@ -10,12 +10,12 @@
 
 #include <exception>
 
-class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace orvo::ui {
 class OrvoButton;
+class OrvoLabel;
 class OrvoTextField;
 class OrvoTimer;
 } // namespace orvo::ui
@@ -71,6 +71,10 @@ public:
     void _changeEmail();
     void _backToIntro();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QWidget *_buildIntro();
     QWidget *_buildEmail();
@@ -82,6 +86,9 @@ private:
     void _setBusy(bool busy);
     void _setBannerError(const QString &text);
     void _setEmailError(const QString &text);
+    void _announceEmailError();
+    // Where the keyboard starts on the step shown.
+    QWidget *_firstFocus() const;
     void _setPasswordError(const QString &text);
     void _clearMessages();
     void _updateResendButton();
@@ -110,7 +117,7 @@ private:
     ui::OrvoButton *_verifyButton = nullptr;
     ui::OrvoButton *_resendButton = nullptr;
     ui::OrvoButton *_changeEmailButton = nullptr;
-    QLabel *_codeSubtitle = nullptr;
+    ui::OrvoLabel *_codeSubtitle = nullptr;
     QList<_ErrorBanner *> _banners;
     QList<_BusyHint *> _busyHints;
 };

@@ -1,10 +1,10 @@
 #include "app/account/busy_hint.h"
 
+#include "app/ui/orvo_label.h"
 #include "app/ui/orvo_spinner.h"
 #include "app/ui/orvo_theme.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 
 namespace orvo::account {
@@ -19,9 +19,7 @@ _BusyHint::_BusyHint(QWidget *parent) : QWidget(parent)
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(10);
     row->addWidget(new ui::OrvoSpinner(14, this));
-    auto *label = new QLabel(kText, this);
-    label->setFont(ui::orvoTheme().font(13.5, QFont::Medium));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(ui::orvoTheme().muted.lighter(125).name()));
+    auto *label = new ui::OrvoLabel(kText, ui::orvoTheme().font(13.5, QFont::Medium), ui::orvoTheme().muted.lighter(125), this);
     row->addWidget(label, 1);
     hide();
 }

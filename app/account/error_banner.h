@@ -1,10 +1,13 @@
 #pragma once
 // The rounded error box of the sign-in steps: an error icon and the message in the destructive
-// colour on a dark red ground. Hidden while there is no message.
+// colour on a dark red ground. Hidden while there is no message; a new message is announced to
+// screen readers as an alert.
 
 #include <QWidget>
 
-class QLabel;
+namespace orvo::ui {
+class OrvoLabel;
+}
 
 namespace orvo::account {
 
@@ -21,7 +24,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QLabel *text;
+    ui::OrvoLabel *text;
 };
 
 } // namespace orvo::account

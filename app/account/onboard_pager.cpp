@@ -2,6 +2,7 @@
 
 #include "app/account/onboard_pane.h"
 #include "app/ui/orvo_animation.h"
+#include "app/ui/orvo_focus_ring.h"
 #include "app/ui/orvo_theme.h"
 
 #include <QKeyEvent>
@@ -22,8 +23,16 @@ constexpr int kSwipe = 40;
 _Pager::_Pager(QWidget *parent) : QWidget(parent), stack(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("onboardPager"));
+    // A tab stop of its own: the arrow keys turn the pages.
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAccessibleDescription(QStringLiteral("Use the Left and Right arrow keys to change the page."));
+}
+
+void _Pager::nameForPage()
+{
+    const _OnboardPane *shown = pane(index);
+    setAccessibleName(QStringLiteral("Page %1 of %2: %3").arg(index + 1).arg(count()).arg(shown ? shown->title() : QString()));
 }
 
 void _Pager::addPage(_OnboardPane *pane)
@@ -32,6 +41,7 @@ void _Pager::addPage(_OnboardPane *pane)
     auto *dot = new ui::OrvoAnimatedValue(dots.isEmpty() ? kWide : kNarrow, 300, this);
     connect(dot, &ui::OrvoAnimatedValue::changed, this, qOverload<>(&QWidget::update));
     dots.append(dot);
+    nameForPage();
 }
 
 int _Pager::count() const
@@ -51,6 +61,7 @@ void _Pager::setCurrent(int page)
     index = page;
     stack->setCurrentIndex(page);
     for (int i = 0; i < dots.size(); ++i) dots[i]->animateTo(i == page ? kWide : kNarrow);
+    nameForPage();
     emit pageChanged(page);
 }
 
@@ -84,15 +95,12 @@ void _Pager::paintEvent(QPaintEvent *)
         const qreal w = dots[i]->value();
         // The colour follows the width, so a dot turns accent as it widens.
         const qreal t = qBound(0.0, (w - kNarrow) / (kWide - kNarrow), 1.0);
-        QColor faint(255, 255, 255, 46);
-        QColor accent = ui::orvoTheme().primary;
-        painter.setBrush(QColor::fromRgbF(faint.redF() + (accent.redF() - faint.redF()) * float(t),
-                                          faint.greenF() + (accent.greenF() - faint.greenF()) * float(t),
-                                          faint.blueF() + (accent.blueF() - faint.blueF()) * float(t),
-                                          faint.alphaF() + (1.0f - faint.alphaF()) * float(t)));
+        painter.setBrush(ui::orvoMix(QColor(255, 255, 255, 46), ui::orvoTheme().primary, t));
         painter.drawRoundedRect(QRectF(x, area.top(), w, kDotsHeight), kDotsHeight / 2.0, kDotsHeight / 2.0);
         x += w + kDotGap;
     }
+    // The keyboard ring goes around the dots, the part that shows which page is up.
+    ui::OrvoFocusRing::declare(this, QRectF(area).adjusted(-9, -5, 9, 5), 8);
 }
 
 void _Pager::mousePressEvent(QMouseEvent *event)

@@ -42,6 +42,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // "Page 2 of 3: Threat Protection", for screen readers.
+    void nameForPage();
+
     QStackedWidget *stack;
     QList<ui::OrvoAnimatedValue *> dots;
     int index = 0;

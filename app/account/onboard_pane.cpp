@@ -1,15 +1,15 @@
 #include "app/account/onboard_pane.h"
 
+#include "app/ui/orvo_label.h"
 #include "app/ui/orvo_theme.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QRadialGradient>
 
 namespace orvo::account {
 
 _OnboardPane::_OnboardPane(const QString &title, const QString &body, QChar glyph, QWidget *parent)
-    : QWidget(parent), icon(glyph), titleLabel(new QLabel(title, this)), bodyLabel(new QLabel(body, this))
+    : QWidget(parent), icon(glyph), titleLabel(new ui::OrvoLabel(title, this)), bodyLabel(new ui::OrvoLabel(body, this))
 {
     const ui::OrvoTheme &theme = ui::orvoTheme();
     titleLabel->setObjectName(QStringLiteral("onboardTitle"));
@@ -19,7 +19,7 @@ _OnboardPane::_OnboardPane(const QString &title, const QString &body, QChar glyp
     bodyLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     bodyLabel->setWordWrap(true);
     bodyLabel->setFont(theme.font(15.5));
-    bodyLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme.muted.lighter(135).name()));
+    bodyLabel->setColor(theme.muted.lighter(135));
     setAccessibleName(title);
     relayout();
 }

@@ -4,7 +4,9 @@
 
 #include <QWidget>
 
-class QLabel;
+namespace orvo::ui {
+class OrvoLabel;
+}
 
 namespace orvo::account {
 
@@ -27,8 +29,8 @@ private:
     void relayout();
 
     QChar icon;
-    QLabel *titleLabel;
-    QLabel *bodyLabel;
+    ui::OrvoLabel *titleLabel;
+    ui::OrvoLabel *bodyLabel;
     int art = 168;
     int titleSize = 30;
     int gap = 34;

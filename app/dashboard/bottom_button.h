@@ -1,7 +1,7 @@
 #pragma once
 // The rail's settings button: a 44 by 44 rounded square with the gear, no tooltip.
 
-#include "app/ui/orvo_animation.h"
+#include "app/ui/orvo_hover_animation.h"
 #include "app/ui/orvo_pressable.h"
 
 #include <functional>
@@ -21,7 +21,7 @@ protected:
 
 private:
     QChar icon;
-    ui::OrvoAnimatedValue hover;
+    ui::OrvoHoverAnimation hover;
 };
 
 } // namespace orvo::dashboard

@@ -2,9 +2,9 @@
 
 #include "app/dashboard/icon_with_dot.h"
 #include "app/dashboard/orvo_bottom_nav.h"
+#include "app/ui/orvo_label.h"
 #include "app/ui/orvo_theme.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -23,7 +23,7 @@ _NavTab::_NavTab(const OrvoNavItem &item, bool selected, std::function<void()> o
     column->setSpacing(0);
     iconView = new _IconWithDot(item.icon, 22, ui::orvoTheme().muted, item.dot, OrvoBottomNav::barColor(), this);
     column->addWidget(iconView, 0, Qt::AlignHCenter);
-    labelView = new QLabel(item.label, this);
+    labelView = new ui::OrvoLabel(item.label, this);
     labelView->setAlignment(Qt::AlignHCenter);
     labelView->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(labelView, 0, Qt::AlignHCenter);
@@ -43,10 +43,12 @@ void _NavTab::setSelected(bool value)
 void _NavTab::restyle()
 {
     const ui::OrvoTheme &theme = ui::orvoTheme();
-    const QColor color = isChecked() ? theme.primary.lighter(125) : theme.muted;
+    // The theme's secondary blue, not the action blue: at 11 px on the dark bar the action blue
+    // reads at 3.7:1, under the 4.5:1 small text needs; the secondary reads at 5.1:1.
+    const QColor color = isChecked() ? theme.secondary : theme.muted;
     iconView->setColor(color);
     labelView->setFont(theme.font(11, isChecked() ? QFont::Bold : QFont::Medium));
-    labelView->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    labelView->setColor(color);
     update();
 }
 
@@ -67,7 +69,8 @@ void _NavTab::paintEvent(QPaintEvent *)
         painter.setBrush(QColor(255, 255, 255, 12));
         painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     }
-    paintFocusRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), 12);
+    // Inset so the ring, drawn outside this outline, stays inside the bar.
+    paintFocusRing(painter, QRectF(rect()).adjusted(6, 5, -6, -5), 12);
 }
 
 } // namespace orvo::dashboard

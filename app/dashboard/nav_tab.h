@@ -2,11 +2,10 @@
 // One tab of the bottom navigation bar: the icon in a pill, the label under it.
 
 #include "app/dashboard/orvo_nav_item.h"
+#include "app/ui/orvo_label.h"
 #include "app/ui/orvo_pressable.h"
 
 #include <functional>
-
-class QLabel;
 
 namespace orvo::dashboard {
 
@@ -34,7 +33,7 @@ private:
 
     OrvoNavItem navItem;
     _IconWithDot *iconView;
-    QLabel *labelView;
+    ui::OrvoLabel *labelView;
 };
 
 } // namespace orvo::dashboard

@@ -10,7 +10,7 @@ namespace orvo::dashboard {
 
 QColor OrvoBottomNav::barColor()
 {
-    return {0x0E, 0x0E, 0x13};
+    return ui::orvoTheme().nearBlack;
 }
 
 OrvoBottomNav::OrvoBottomNav(int currentIndex, std::function<void(int)> callback, const QList<OrvoNavItem> &items,

@@ -8,7 +8,8 @@
 namespace orvo::dashboard {
 
 _RailButton::_RailButton(OrvoRailDest dest, bool selected, std::function<void()> onTap, QWidget *parent)
-    : OrvoPressable(parent), destination(dest), selection(selected ? 1 : 0, 260), hover(0, 180)
+    : OrvoPressable(parent), destination(dest), selection(selected ? 1 : 0, 260),
+      hover(this, [this] { return !isChecked(); })
 {
     setCheckable(true);
     setChecked(selected);
@@ -24,15 +25,13 @@ _RailButton::_RailButton(OrvoRailDest dest, bool selected, std::function<void()>
         if (onTap) onTap();
     });
     connect(&selection, &ui::OrvoAnimatedValue::changed, this, qOverload<>(&QWidget::update));
-    connect(&hover, &ui::OrvoAnimatedValue::changed, this, qOverload<>(&QWidget::update));
-    connect(this, &OrvoPressable::hoverChanged, this, [this](bool on) { hover.animateTo(on && !isChecked() ? 1 : 0); });
 }
 
 void _RailButton::setSelected(bool value)
 {
     setChecked(value);
     selection.animateTo(value ? 1 : 0);
-    hover.animateTo(isHovered() && !value ? 1 : 0);
+    hover.refresh();
 }
 
 void _RailButton::paintEvent(QPaintEvent *)
@@ -66,12 +65,7 @@ void _RailButton::paintEvent(QPaintEvent *)
     }
     const QColor idle = theme.muted;
     const QColor lit = theme.text;
-    auto mix = [](const QColor &a, const QColor &b, qreal t) {
-        return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * float(t), a.greenF() + (b.greenF() - a.greenF()) * float(t),
-                                a.blueF() + (b.blueF() - a.blueF()) * float(t));
-    };
-    QColor icon = mix(idle, lit, h * 0.8);
-    icon = mix(icon, QColor(Qt::white), s);
+    const QColor icon = ui::orvoMix(ui::orvoMix(idle, lit, h * 0.8), QColor(Qt::white), s);
     painter.setPen(icon);
     painter.setFont(theme.iconFont(20));
     painter.drawText(rect(), Qt::AlignCenter, QString(railDestIcon(destination)));

@@ -3,6 +3,7 @@
 
 #include "app/dashboard/orvo_rail_dest.h"
 #include "app/ui/orvo_animation.h"
+#include "app/ui/orvo_hover_animation.h"
 #include "app/ui/orvo_pressable.h"
 
 #include <functional>
@@ -35,7 +36,7 @@ protected:
 private:
     OrvoRailDest destination;
     ui::OrvoAnimatedValue selection;
-    ui::OrvoAnimatedValue hover;
+    ui::OrvoHoverAnimation hover;
     ui::OrvoTooltip *tip;
 };
 

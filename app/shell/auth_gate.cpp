@@ -50,24 +50,22 @@ QWidget *AuthGate::shownScreen() const
 void AuthGate::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Events that arrived while a page covered the gate were let pass: catch up on being shown
-    // again, so that a sign-out from a pushed page ends on the sign-in screen.
-    const bool hasSession = backend::Brain::instance().currentSession().has_value();
-    if (hasSession != _hasSession) {
-        _hasSession = hasSession;
-        _rebuild();
-    }
+    // Coming back from under a pushed page: the session may have changed meanwhile.
+    _recheckSession();
     if (_listening) return;
     _listening = true;
-    // Both listeners end with the gate (their context).
-    backend::Brain::instance().authStateChanges(this, [this](const backend::AuthState &) {
-        if (!isVisible()) return;
-        _hasSession = backend::Brain::instance().currentSession().has_value();
-        _rebuild();
-    });
+    // Both listeners end with the gate (their context). A page pushed over the gate hides it but
+    // does not end it: a sign-out from that page must still bring back the sign-in screen.
+    backend::Brain::instance().authStateChanges(this, [this](const backend::AuthState &) { _recheckSession(); });
     Platform &platform = Platform::instance();
     if (const std::optional<QUrl> start = platform.initialLink()) _handleLink(*start);
     connect(&platform, &Platform::linkReceived, this, &AuthGate::_handleLink);
+}
+
+void AuthGate::_recheckSession()
+{
+    _hasSession = backend::Brain::instance().currentSession().has_value();
+    _rebuild();
 }
 
 void AuthGate::_rebuild()

@@ -34,6 +34,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void _recheckSession();
     void _rebuild();
     void _handleLink(const QUrl &link);
 

@@ -1,5 +1,7 @@
 #include "app/ui/orvo_background.h"
 
+#include "app/ui/orvo_theme.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -16,7 +18,7 @@ void OrvoBackground::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     QLinearGradient base(0, 0, 0, height());
-    base.setColorAt(0, QColor(0x0E, 0x0E, 0x13));
+    base.setColorAt(0, orvoTheme().nearBlack);
     base.setColorAt(1, QColor(0x00, 0x00, 0x00));
     painter.fillRect(rect(), base);
     if (tintColor && band > 0) {

@@ -3,6 +3,7 @@
 #include "app/ui/orvo_spinner.h"
 #include "app/ui/orvo_theme.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -30,8 +31,37 @@ void OrvoButton::setBusy(bool value)
         spinner->setVisible(busy);
         spinner->move((width() - spinner->width()) / 2, (height() - spinner->height()) / 2);
     }
-    setEnabled(!busy);
+    applyEnabled();
     update();
+}
+
+void OrvoButton::setEnabled(bool enabled)
+{
+    wantsEnabled = enabled;
+    applyEnabled();
+}
+
+void OrvoButton::applyEnabled()
+{
+    applying = true;
+    QWidget::setEnabled(wantsEnabled && !busy);
+    applying = false;
+}
+
+void OrvoButton::changeEvent(QEvent *event)
+{
+    // Enabled through a QWidget pointer (a slot, a loop over widgets): the wish still counts, and
+    // a busy button stays closed to clicks.
+    if (event->type() == QEvent::EnabledChange && !applying) {
+        const bool forced = testAttribute(Qt::WA_ForceDisabled);
+        if (!busy) {
+            wantsEnabled = !forced;
+        } else if (!forced) {
+            wantsEnabled = true;
+            applyEnabled();
+        }
+    }
+    OrvoPressable::changeEvent(event);
 }
 
 void OrvoButton::setAccent(const QColor &color)

@@ -1,6 +1,7 @@
 #pragma once
 // The theme's buttons: filled (primary actions), outlined, and text buttons; a busy button shows
-// a spinner instead of its label and takes no clicks.
+// a spinner instead of its label and takes no clicks. Busy and disabled are kept apart: a button
+// its screen disabled stays disabled when it stops being busy.
 
 #include "app/ui/orvo_pressable.h"
 
@@ -21,6 +22,10 @@ public:
     Style style() const { return buttonStyle; }
     void setBusy(bool busy);
     bool isBusy() const { return busy; }
+    // The screen's own wish, apart from busy; isEnabled() is false while either says so.
+    void setEnabled(bool enabled);
+    void setDisabled(bool disabled) { setEnabled(!disabled); }
+    bool isEnabledWhenIdle() const { return wantsEnabled; }
     // Text buttons default to the secondary accent; a screen may tint one (e.g. a destructive action).
     void setAccent(const QColor &color);
     void setTextPx(int px);
@@ -33,10 +38,15 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void applyEnabled();
+
     Style buttonStyle;
     bool busy = false;
+    bool wantsEnabled = true;
+    bool applying = false;
     QColor accent;
     int textPx;
     QChar icon;

@@ -1,6 +1,8 @@
 #include "app/ui/orvo_cross_fade.h"
 
 #include "app/ui/orvo_animation.h"
+#include "app/ui/orvo_clock.h"
+#include "app/ui/orvo_timer.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -32,31 +34,52 @@ private:
 
 } // namespace
 
-OrvoCrossFade::OrvoCrossFade(int durationMs, QWidget *parent) : QWidget(parent)
+namespace {
+constexpr int kFrameMs = 16;
+} // namespace
+
+OrvoCrossFade::OrvoCrossFade(int durationMs, QWidget *parent)
+    : QWidget(parent), duration(qMax(1, durationMs)), curve(orvoCurve()), frames(new OrvoTimer(this))
 {
-    fade.setDuration(durationMs);
-    fade.setStartValue(0.0);
-    fade.setEndValue(1.0);
+    frames->setSingleShot(true);
+    connect(frames, &OrvoTimer::timeout, this, &OrvoCrossFade::step);
+}
+
+bool OrvoCrossFade::isFading() const
+{
+    return frames->isActive();
+}
+
+void OrvoCrossFade::step()
+{
+    const qint64 elapsed = OrvoClock::instance().elapsedMs() - startedMs;
+    if (elapsed >= duration) {
+        setProgress(1);
+        finishFade();
+        return;
+    }
     // The same curve for the incoming and the outgoing child.
-    fade.setEasingCurve(orvoCurve());
-    connect(&fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        const qreal t = value.toReal();
-        if (child) {
-            if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(child->graphicsEffect())) effect->setOpacity(t);
-        }
-        if (auto *still = static_cast<Still *>(outgoing.data())) {
-            still->opacity = 1 - t;
-            still->update();
-        }
-    });
-    connect(&fade, &QVariantAnimation::finished, this, &OrvoCrossFade::finishFade);
+    setProgress(curve.valueForProgress(qreal(elapsed) / duration));
+    // The last frame lands on the end of the fade, not up to a frame after it.
+    frames->start(std::chrono::milliseconds(qMin<qint64>(kFrameMs, duration - elapsed)));
+}
+
+void OrvoCrossFade::setProgress(qreal t)
+{
+    if (child) {
+        if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(child->graphicsEffect())) effect->setOpacity(t);
+    }
+    if (auto *still = static_cast<Still *>(outgoing.data())) {
+        still->opacity = 1 - t;
+        still->update();
+    }
 }
 
 void OrvoCrossFade::showChild(const QString &newKey, const std::function<QWidget *()> &build)
 {
     if (child && newKey == key) return;
     if (isFading()) {
-        fade.stop();
+        frames->stop();
         finishFade();
     }
     QWidget *old = child;
@@ -74,7 +97,8 @@ void OrvoCrossFade::showChild(const QString &newKey, const std::function<QWidget
         child->show();
         still->show();
         still->raise();
-        fade.start();
+        startedMs = OrvoClock::instance().elapsedMs();
+        frames->start(std::chrono::milliseconds(qMin(kFrameMs, duration)));
     } else {
         child->show();
     }
@@ -82,13 +106,15 @@ void OrvoCrossFade::showChild(const QString &newKey, const std::function<QWidget
         old->hide();
         old->deleteLater();
     }
-    child->setFocus();
+    // A hidden fade (a page pushed over it) must not take the keyboard from the page on top.
+    if (isVisible()) child->setFocus();
     emit switched(key);
     if (!isFading()) emit fadeFinished();
 }
 
 void OrvoCrossFade::finishFade()
 {
+    frames->stop();
     if (child) child->setGraphicsEffect(nullptr);
     if (outgoing) outgoing->deleteLater();
     outgoing = nullptr;

@@ -1,14 +1,17 @@
 #pragma once
 // Shows one child at a time; a child with a new key replaces the old one with a cross-fade (the
-// old one fading out over the new one fading in). The same key keeps the child as it is.
+// old one fading out over the new one fading in). The same key keeps the child as it is. The fade
+// runs on the clock seam, so a test can step through it.
 
+#include <QEasingCurve>
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
 
 namespace orvo::ui {
+
+class OrvoTimer;
 
 class OrvoCrossFade : public QWidget
 {
@@ -20,8 +23,8 @@ public:
     void showChild(const QString &key, const std::function<QWidget *()> &build);
     QString currentKey() const { return key; }
     QWidget *currentChild() const { return child; }
-    bool isFading() const { return fade.state() == QAbstractAnimation::Running; }
-    int durationMs() const { return fade.duration(); }
+    bool isFading() const;
+    int durationMs() const { return duration; }
 
 signals:
     void switched(const QString &key);
@@ -31,12 +34,17 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void step();
+    void setProgress(qreal t);
     void finishFade();
 
     QString key;
     QPointer<QWidget> child;
     QPointer<QWidget> outgoing; // a still image of the old child
-    QVariantAnimation fade;
+    int duration;
+    QEasingCurve curve;
+    OrvoTimer *frames;
+    qint64 startedMs = 0;
 };
 
 } // namespace orvo::ui

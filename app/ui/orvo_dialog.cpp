@@ -1,9 +1,9 @@
 #include "app/ui/orvo_dialog.h"
 
+#include "app/ui/orvo_label.h"
 #include "app/ui/orvo_theme.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -16,19 +16,16 @@ OrvoDialog::OrvoDialog(QWidget *context, const QString &title, const QString &me
     column = new QVBoxLayout(panel());
     column->setContentsMargins(24, 22, 18, 14);
     column->setSpacing(12);
-    auto *titleLabel = new QLabel(title, panel());
+    auto *titleLabel = new OrvoLabel(title, panel());
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
     titleLabel->setFont(theme.heading());
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
     if (!message.isEmpty()) {
-        auto *messageLabel = new QLabel(message, panel());
+        auto *messageLabel = new OrvoLabel(message, theme.body(), theme.muted.lighter(130), panel());
         messageLabel->setObjectName(QStringLiteral("dialogMessage"));
-        messageLabel->setFont(theme.body());
         messageLabel->setWordWrap(true);
-        QPalette palette = messageLabel->palette();
-        palette.setColor(QPalette::WindowText, theme.muted.lighter(130));
-        messageLabel->setPalette(palette);
+        panel()->setAccessibleDescription(message);
         column->addWidget(messageLabel);
     }
     actions = new QHBoxLayout;
@@ -45,6 +42,7 @@ OrvoButton *OrvoDialog::addAction(const QString &label, const QVariant &value, O
     if (style != OrvoButton::Style::text) button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(button, &OrvoButton::clicked, this, [this, value] { done(value); });
     actions->addWidget(button);
+    buttons.append(button);
     if (isOpen()) relayout();
     return button;
 }
@@ -52,6 +50,18 @@ OrvoButton *OrvoDialog::addAction(const QString &label, const QVariant &value, O
 void OrvoDialog::addContent(QWidget *content)
 {
     column->insertWidget(column->count() - 2, content);
+}
+
+QWidget *OrvoDialog::initialFocus() const
+{
+    const QList<QWidget *> stops = tabStops();
+    for (OrvoButton *button : buttons) {
+        if (button->style() != OrvoButton::Style::text && stops.contains(button)) return button;
+    }
+    for (OrvoButton *button : buttons) {
+        if (stops.contains(button)) return button;
+    }
+    return OrvoModal::initialFocus();
 }
 
 QRect OrvoDialog::panelGeometry() const

@@ -22,14 +22,19 @@ public:
                           OrvoButton::Style style = OrvoButton::Style::text);
     // Extra content between the message and the buttons.
     void addContent(QWidget *content);
+    // The action focused on opening; without one, the filled or outlined action, else the first
+    // (usually the harmless one: "Cancel", "Later").
+    void setDefaultAction(OrvoButton *action) { setDefaultFocus(action); }
     QString title() const { return heading; }
     QString message() const { return text; }
 
 protected:
     QRect panelGeometry() const override;
     void paintEvent(QPaintEvent *event) override;
+    QWidget *initialFocus() const override;
 
 private:
+    QList<OrvoButton *> buttons;
     QString heading;
     QString text;
     QVBoxLayout *column;

@@ -1,5 +1,8 @@
 #include "app/ui/orvo_modal.h"
 
+#include "app/ui/orvo_accessibility.h"
+
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -21,6 +24,7 @@ OrvoModal::OrvoModal(QWidget *context) : QWidget(context->window()), body(new Pa
 {
     setObjectName(QStringLiteral("OrvoModal"));
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleRole(body, QAccessible::Dialog);
     hide();
     parentWidget()->installEventFilter(this);
 }
@@ -29,10 +33,53 @@ void OrvoModal::open()
 {
     if (opened) return;
     opened = true;
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused->window() == window()) returnFocus = focused;
     relayout();
     show();
     raise();
-    setFocus(Qt::PopupFocusReason);
+    QWidget *first = defaultFocus ? defaultFocus.data() : initialFocus();
+    while (first && first->focusProxy()) first = first->focusProxy();
+    if (first && tabStops().contains(first)) first->setFocus(Qt::PopupFocusReason);
+    else setFocus(Qt::PopupFocusReason);
+}
+
+void OrvoModal::setDefaultFocus(QWidget *control)
+{
+    defaultFocus = control;
+}
+
+QWidget *OrvoModal::initialFocus() const
+{
+    const QList<QWidget *> stops = tabStops();
+    return stops.isEmpty() ? nullptr : stops.first();
+}
+
+QList<QWidget *> OrvoModal::tabStops() const
+{
+    QList<QWidget *> stops;
+    // The focus chain is the window's, in tab order; keep what lies inside the panel.
+    QWidget *w = body;
+    for (int guard = 0; guard < 10'000; ++guard) {
+        w = w->nextInFocusChain();
+        if (!w || w == body) break;
+        if (body->isAncestorOf(w) && w->isVisibleTo(window()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !w->focusProxy())
+            stops.append(w);
+    }
+    return stops;
+}
+
+bool OrvoModal::focusNextPrevChild(bool next)
+{
+    if (!isOpen()) return QWidget::focusNextPrevChild(next);
+    const QList<QWidget *> stops = tabStops();
+    if (stops.isEmpty()) return true;
+    const int count = int(stops.size());
+    const int at = int(stops.indexOf(QApplication::focusWidget()));
+    const int to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 QCoro::Task<QVariant> OrvoModal::openForResult()
@@ -46,7 +93,9 @@ void OrvoModal::done(const QVariant &result)
 {
     if (closed) return;
     closed = true;
+    const QPointer<QWidget> back = returnFocus;
     hide();
+    if (back && back->isVisible() && back->isEnabled()) back->setFocus(Qt::PopupFocusReason);
     emit finished(result);
     deleteLater();
 }

@@ -1,5 +1,6 @@
 #include "app/ui/orvo_notice.h"
 
+#include "app/ui/orvo_accessibility.h"
 #include "app/ui/orvo_button.h"
 #include "app/ui/orvo_theme.h"
 #include "app/ui/orvo_timer.h"
@@ -24,6 +25,7 @@ OrvoNotice *OrvoNotice::show(QWidget *context, const QString &text, Kind kind, s
     auto *notice = new OrvoNotice(window, text, kind, duration);
     notice->QWidget::show();
     notice->raise();
+    announceAlert(notice);
     return notice;
 }
 
@@ -79,6 +81,7 @@ OrvoNotice::OrvoNotice(QWidget *window, const QString &text, Kind kind, std::chr
     : QWidget(window), message(text), noticeKind(kind), timer(new OrvoTimer(this))
 {
     setObjectName(QStringLiteral("OrvoNotice"));
+    setAccessibleRole(this, QAccessible::AlertMessage);
     setAccessibleName(text);
     setAccessibleDescription(kind == Kind::failure ? QStringLiteral("error") : QStringLiteral("information"));
     window->installEventFilter(this);

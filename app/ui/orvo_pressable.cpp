@@ -1,9 +1,9 @@
 #include "app/ui/orvo_pressable.h"
 
-#include "app/ui/orvo_theme.h"
+#include "app/ui/orvo_focus_ring.h"
 
 #include <QEnterEvent>
-#include <QPainter>
+#include <QKeyEvent>
 
 namespace orvo::ui {
 
@@ -41,17 +41,21 @@ void OrvoPressable::setHovered(bool value)
     emit hoverChanged(value);
 }
 
-void OrvoPressable::paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius) const
+void OrvoPressable::keyPressEvent(QKeyEvent *event)
 {
-    // Only a keyboard user needs the ring; a click focuses too and would leave it drawn.
-    if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
-    painter.save();
-    QColor ring = orvoTheme().secondary;
-    ring.setAlphaF(0.7f);
-    painter.setPen(QPen(ring, 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
-    painter.restore();
+    // Return and keypad Enter act as Space does; a held key does not repeat the action.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat() && isEnabled()) click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void OrvoPressable::paintFocusRing(QPainter &, const QRectF &rect, qreal radius) const
+{
+    OrvoFocusRing::declare(const_cast<OrvoPressable *>(this), rect, radius);
 }
 
 } // namespace orvo::ui

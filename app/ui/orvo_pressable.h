@@ -1,6 +1,7 @@
 #pragma once
-// Base of every custom-drawn control: a button to the keyboard and to accessibility services,
-// with hover tracking, the clickable cursor and a focus ring drawn by the subclass.
+// Base of every custom-drawn control: a button to the keyboard (Space, Return and keypad Enter
+// press it) and to accessibility services, with hover tracking, the clickable cursor and the
+// keyboard focus ring around the outline the subclass names.
 
 #include <QAbstractButton>
 
@@ -21,7 +22,9 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
-    // Draws the keyboard focus ring around `rect` with `radius` when focused by the keyboard.
+    void keyPressEvent(QKeyEvent *event) override;
+    // Names the outline of the control's fill (`rect`, corner `radius`); the shared focus ring
+    // draws a gap outside it while the control has keyboard focus. Call it from paintEvent.
     void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius) const;
 
 private:

@@ -39,12 +39,7 @@ void OrvoSwitch::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal t = knob.value();
     const QRectF track = QRectF(rect()).adjusted(1, 3, -1, -3);
-    QColor off(255, 255, 255, 36);
-    QColor on = theme.good;
-    QColor fill = QColor::fromRgbF(off.redF() + (on.redF() - off.redF()) * float(t),
-                                   off.greenF() + (on.greenF() - off.greenF()) * float(t),
-                                   off.blueF() + (on.blueF() - off.blueF()) * float(t),
-                                   off.alphaF() + (on.alphaF() - off.alphaF()) * float(t));
+    QColor fill = orvoMix(QColor(255, 255, 255, 36), theme.good, t);
     if (!isEnabled()) fill.setAlphaF(fill.alphaF() * 0.5f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);

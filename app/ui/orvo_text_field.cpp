@@ -1,8 +1,9 @@
 #include "app/ui/orvo_text_field.h"
 
+#include "app/ui/orvo_accessibility.h"
+#include "app/ui/orvo_label.h"
 #include "app/ui/orvo_theme.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -34,7 +35,7 @@ protected:
 } // namespace
 
 OrvoTextField::OrvoTextField(const QString &hint, QWidget *parent)
-    : QWidget(parent), edit(new HintedLineEdit(this)), errorLabel(new QLabel(this))
+    : QWidget(parent), edit(new HintedLineEdit(this)), errorView(new OrvoLabel(QString(), this))
 {
     const OrvoTheme &theme = orvoTheme();
     auto *layout = new QVBoxLayout(this);
@@ -46,17 +47,29 @@ OrvoTextField::OrvoTextField(const QString &hint, QWidget *parent)
     edit->setMinimumHeight(52);
     edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     layout->addWidget(edit);
-    errorLabel->setObjectName(QStringLiteral("fieldError"));
-    errorLabel->setFont(theme.font(12.5, QFont::Medium));
-    errorLabel->setWordWrap(true);
-    errorLabel->setStyleSheet(QStringLiteral("color: %1; padding-left: 4px;").arg(theme.error.name()));
-    errorLabel->hide();
-    layout->addWidget(errorLabel);
+    errorView->setObjectName(QStringLiteral("fieldError"));
+    errorView->setFont(theme.font(12.5, QFont::Medium));
+    errorView->setWordWrap(true);
+    errorView->setColor(theme.error);
+    errorView->setContentsMargins(4, 0, 0, 0);
+    errorView->hide();
+    setAccessibleRole(errorView, QAccessible::AlertMessage);
+    layout->addWidget(errorView);
     connect(edit, &QLineEdit::textEdited, this, &OrvoTextField::textEdited);
     connect(edit, &QLineEdit::textChanged, this, &OrvoTextField::textChanged);
     connect(edit, &QLineEdit::returnPressed, this, &OrvoTextField::returnPressed);
     setFocusProxy(edit);
     restyle();
+}
+
+void OrvoTextField::setFieldName(const QString &name)
+{
+    edit->setAccessibleName(name);
+}
+
+void OrvoTextField::setMaxLength(int maxLength)
+{
+    edit->setMaxLength(maxLength);
 }
 
 QString OrvoTextField::text() const
@@ -73,8 +86,8 @@ void OrvoTextField::setError(const QString &message)
 {
     if (errorMessage == message) return;
     errorMessage = message;
-    errorLabel->setText(message);
-    errorLabel->setVisible(!message.isEmpty());
+    errorView->setText(message);
+    errorView->setVisible(!message.isEmpty());
     edit->setAccessibleDescription(message);
     restyle();
 }

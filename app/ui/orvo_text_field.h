@@ -4,23 +4,31 @@
 
 #include <QWidget>
 
-class QLabel;
 class QLineEdit;
 
 namespace orvo::ui {
+
+class OrvoLabel;
 
 class OrvoTextField : public QWidget
 {
     Q_OBJECT
 public:
+    // `hint` is the grey text shown while empty; it is also the field's accessible name until
+    // setFieldName gives it a real one.
     explicit OrvoTextField(const QString &hint, QWidget *parent = nullptr);
 
+    // What a screen reader calls the field ("Email"), as opposed to the hint ("you@example.com").
+    void setFieldName(const QString &name);
+    void setMaxLength(int maxLength);
     QLineEdit *input() const { return edit; }
     QString text() const;
     void setText(const QString &text);
     // An empty text hides the message line.
     void setError(const QString &message);
     QString error() const { return errorMessage; }
+    // The message line (for announcing it when nothing else says the same).
+    OrvoLabel *errorLabel() const { return errorView; }
     void setObscured(bool obscured);
     // Large centred spaced digits (one-time codes).
     void setCodeStyle(int maxLength);
@@ -34,7 +42,7 @@ private:
     void restyle();
 
     QLineEdit *edit;
-    QLabel *errorLabel;
+    OrvoLabel *errorView;
     QString errorMessage;
     bool code = false;
 };

@@ -8,6 +8,8 @@
 #include <QPalette>
 #include <QRadialGradient>
 
+#include <cmath>
+
 namespace orvo::ui {
 
 QFont OrvoTheme::font(qreal px, QFont::Weight weight, qreal letterSpacing) const
@@ -38,6 +40,31 @@ const OrvoTheme &orvoTheme()
 {
     static const OrvoTheme theme;
     return theme;
+}
+
+QColor orvoMix(const QColor &from, const QColor &to, qreal t)
+{
+    const float k = float(qBound(0.0, t, 1.0));
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * k, from.greenF() + (to.greenF() - from.greenF()) * k,
+                            from.blueF() + (to.blueF() - from.blueF()) * k,
+                            from.alphaF() + (to.alphaF() - from.alphaF()) * k);
+}
+
+namespace {
+
+qreal relativeLuminance(const QColor &color)
+{
+    auto channel = [](qreal c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+} // namespace
+
+qreal orvoContrast(const QColor &a, const QColor &b)
+{
+    const qreal la = relativeLuminance(a);
+    const qreal lb = relativeLuminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
 }
 
 OrvoHairline orvoHairline()

@@ -39,6 +39,11 @@ struct OrvoTheme
     QColor card{0x16, 0x16, 0x1C, 0xD9};
     QColor errorGround{0x3A, 0x0F, 0x12};
     QColor infoGround{0x1E, 0x1E, 0x26};
+    // The top of the page gradient, also the fill of the bottom navigation bar.
+    QColor nearBlack{0x0E, 0x0E, 0x13};
+    // The keyboard focus ring, drawn a gap outside a control's fill: light enough to read on the
+    // dark grounds and next to a filled accent button.
+    QColor focusRing{0x8A, 0xB4, 0xFF};
 
     // The platform-specific family of the original look is replaced by Inter, which we bundle.
     QString fontFamily = QStringLiteral("Inter");
@@ -67,6 +72,11 @@ struct OrvoTheme
 };
 
 const OrvoTheme &orvoTheme();
+
+// `from` moved towards `to` by `t` (0..1), alpha included.
+QColor orvoMix(const QColor &from, const QColor &to, qreal t);
+// WCAG contrast ratio of two opaque colours (1 to 21).
+qreal orvoContrast(const QColor &a, const QColor &b);
 
 struct OrvoHairline
 {

@@ -1,14 +1,22 @@
 #include "app/ui/orvo_tooltip.h"
 
+#include "app/ui/orvo_focus_ring.h"
 #include "app/ui/orvo_theme.h"
 #include "app/ui/orvo_timer.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace orvo::ui {
 
 namespace {
+
+bool isKeyboardFocus(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
+           (OrvoFocusRing::keyboardInUse() && reason != Qt::MouseFocusReason);
+}
 
 class Bubble : public QWidget
 {
@@ -70,7 +78,19 @@ bool OrvoTooltip::eventFilter(QObject *watched, QEvent *event)
     if (watched == target) {
         switch (event->type()) {
         case QEvent::Enter: timer->start(); break;
+        case QEvent::FocusIn:
+            // A keyboard user gets the tooltip a pointer user gets by resting on the control.
+            if (isKeyboardFocus(static_cast<QFocusEvent *>(event)->reason())) timer->start();
+            break;
+        case QEvent::FocusOut:
+            if (!target->underMouse()) {
+                timer->stop();
+                hideBubble();
+            }
+            break;
         case QEvent::Leave:
+            if (target->hasFocus() && OrvoFocusRing::keyboardInUse()) break;
+            [[fallthrough]];
         case QEvent::MouseButtonPress:
         case QEvent::Hide:
         case QEvent::EnabledChange:

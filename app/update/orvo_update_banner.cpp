@@ -2,37 +2,19 @@
 
 #include "app/update/update_service.h"
 #include "app/ui/orvo_button.h"
-#include "app/ui/orvo_icon.h"
 #include "app/ui/orvo_icons.h"
+#include "app/ui/orvo_label.h"
 #include "app/ui/orvo_theme.h"
+#include "app/ui/orvo_tinted_icon.h"
 #include "app/ui/orvo_tooltip.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 
 namespace orvo::update {
 
 using namespace Qt::StringLiterals;
 using orvo::ui::orvoTheme;
-
-namespace {
-
-// The arrow in its small tinted square.
-QWidget *tintedIcon(QChar glyph, int box, int px, QWidget *parent)
-{
-    auto *square = new QWidget(parent);
-    square->setFixedSize(box, box);
-    square->setObjectName(u"tintedIcon"_s);
-    square->setStyleSheet(u"#tintedIcon { background: %1; border-radius: %2px; }"_s.arg(
-        QColor(0x25, 0x63, 0xEB, 0x33).name(QColor::HexArgb)).arg(box / 4));
-    auto *layout = new QHBoxLayout(square);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new orvo::ui::OrvoIcon(glyph, px, orvoTheme().secondary, square), 0, Qt::AlignCenter);
-    return square;
-}
-
-} // namespace
 
 OrvoUpdateBanner::OrvoUpdateBanner(UpdateStatus status, std::function<void()> onDismiss, QWidget *parent)
     : QWidget(parent), status(std::move(status))
@@ -42,14 +24,11 @@ OrvoUpdateBanner::OrvoUpdateBanner(UpdateStatus status, std::function<void()> on
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 10, 11);
     row->setSpacing(12);
-    row->addWidget(tintedIcon(orvo::ui::icons::arrowUpward, 28, 18, this));
+    row->addWidget(new orvo::ui::OrvoTintedIcon(orvo::ui::icons::arrowUpward, 28, 18, 7, this));
 
-    auto *text = new QLabel(message(this->status), this);
+    auto *text = new orvo::ui::OrvoLabel(message(this->status), theme.font(13.5, QFont::Medium), theme.text, this);
     text->setObjectName(u"bannerText"_s);
-    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    text->setFont(theme.font(13.5, QFont::Medium));
-    text->setStyleSheet(u"color: %1; background: transparent;"_s.arg(theme.text.name()));
     row->addWidget(text, 1);
 
     auto *update = new orvo::ui::OrvoButton(u"Update"_s, orvo::ui::OrvoButton::Style::filled, this);

@@ -3,12 +3,12 @@
 #include "app/update/update_service.h"
 #include "app/ui/orvo_background.h"
 #include "app/ui/orvo_button.h"
-#include "app/ui/orvo_icon.h"
 #include "app/ui/orvo_icons.h"
+#include "app/ui/orvo_label.h"
 #include "app/ui/orvo_theme.h"
+#include "app/ui/orvo_tinted_icon.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace orvo::update {
@@ -27,31 +27,17 @@ OrvoUpdateGate::OrvoUpdateGate(UpdateStatus status, QWidget *parent) : QWidget(p
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
 
-    auto *square = new QWidget(column);
+    auto *square = new orvo::ui::OrvoTintedIcon(orvo::ui::icons::systemUpdate, 72, 36, 20, column);
     square->setObjectName(u"gateIcon"_s);
-    square->setFixedSize(72, 72);
-    square->setStyleSheet(u"#gateIcon { background: %1; border-radius: 20px; }"_s.arg(
-        QColor(0x25, 0x63, 0xEB, 0x33).name(QColor::HexArgb)));
-    auto *squareLayout = new QHBoxLayout(square);
-    squareLayout->setContentsMargins(0, 0, 0, 0);
-    squareLayout->addWidget(new orvo::ui::OrvoIcon(orvo::ui::icons::systemUpdate, 36, theme.secondary, square), 0,
-                            Qt::AlignCenter);
     layout->addWidget(square, 0, Qt::AlignHCenter);
 
-    auto *title = new QLabel(u"Update required"_s, column);
+    auto *title = new orvo::ui::OrvoLabel(u"Update required"_s, theme.title(), theme.text, column, Qt::AlignCenter);
     title->setObjectName(u"gateTitle"_s);
-    title->setFont(theme.title());
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(u"color: %1;"_s.arg(theme.text.name()));
     layout->addWidget(title);
 
-    auto *text = new QLabel(message(status), column);
+    auto *text = new orvo::ui::OrvoLabel(message(status), theme.body(), theme.muted, column, Qt::AlignCenter);
     text->setObjectName(u"gateMessage"_s);
-    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    text->setFont(theme.body());
-    text->setStyleSheet(u"color: %1;"_s.arg(theme.muted.name()));
     layout->addWidget(text);
     layout->addSpacing(8);
 

@@ -5,6 +5,7 @@
 #include "app/ui/orvo_glass.h"
 #include "app/ui/orvo_icon.h"
 #include "app/ui/orvo_icons.h"
+#include "app/ui/orvo_label.h"
 #include "app/ui/orvo_navigator.h"
 #include "app/ui/orvo_pressable.h"
 #include "app/ui/orvo_theme.h"
@@ -137,9 +138,7 @@ private:
 
 QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *result = new QLabel(text, parent);
-    result->setFont(font);
-    result->setStyleSheet(u"color: %1; background: transparent;"_s.arg(color.name(QColor::HexArgb)));
+    auto *result = new orvo::ui::OrvoLabel(text, font, color, parent);
     result->setAttribute(Qt::WA_TransparentForMouseEvents);
     return result;
 }
@@ -367,7 +366,6 @@ void LocationsScreen::_rebuild()
         text->setObjectName(u"emptyText"_s);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
-        text->setTextFormat(Qt::PlainText);
         layout->addWidget(text);
         _bodyLayout->addWidget(empty);
         _bodyLayout->addStretch(1);

@@ -7,6 +7,8 @@
 #include "app/ui/orvo_text_field.h"
 #include "ui/support/test_clock.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
@@ -194,6 +196,9 @@ private slots:
         QTRY_COMPARE(screen->step(), AuthScreen::_Step::code);
         const QString code = app.backend().latestCode(member);
         const QString wrong = code == u"000000"_qs ? u"111111"_qs : u"000000"_qs;
+        // Each check the stand-in receives takes 400 ms and uses up one of these delays.
+        constexpr int kDelays = 5;
+        QVERIFY(app.backend().setFault(u"/auth/v1/verify"_qs, 0, {}, u"application/json"_qs, 400, kDelays));
         QTest::keyClicks(codeInput(), wrong);
         QVERIFY(screen->busy());
         // Editing the sixth digit again while the first check runs starts no second one.
@@ -201,6 +206,12 @@ private slots:
         QTest::keyClicks(codeInput(), wrong.right(1));
         QTRY_VERIFY(!screen->busy());
         QCOMPARE(visibleBanner(), AuthScreen::kCodeRefused);
+        const QJsonArray faults = QJsonDocument::fromJson(app.backend().get(u"/_dev/faults"_qs)).array();
+        int left = 0;
+        for (const QJsonValue &fault : faults)
+            if (fault[u"endpoint"_qs].toString() == u"/auth/v1/verify"_qs) left = fault[u"count"_qs].toInt();
+        QCOMPARE(kDelays - left, 1);
+        app.backend().clearFaults();
         QVERIFY(!backend::Brain::instance().currentSession());
         QVERIFY(!shell::AppFixture::screenshot(screen.get(), u"auth_code_error"_qs).isEmpty());
     }

@@ -5,10 +5,13 @@
 #include "app/backend/brain.h"
 #include "app/dashboard/home_screen.h"
 #include "app/shell/auth_gate.h"
+#include "app/shell/rara_dad_app.h"
 #include "app/platform/desktop_platform.h"
 #include "app/ui/orvo_button.h"
 #include "app/ui/orvo_cross_fade.h"
+#include "app/ui/orvo_navigator.h"
 #include "shell/support/app_fixture.h"
+#include "ui/support/test_clock.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -35,6 +38,11 @@ QCoro::Task<> signOut()
 QCoro::Task<> refresh()
 {
     co_await backend::Brain::instance().client().refreshSession();
+}
+
+QCoro::Task<> pushPage(ui::OrvoNavigator *navigator, QWidget *page)
+{
+    co_await navigator->push(page);
 }
 
 } // namespace
@@ -78,13 +86,16 @@ private slots:
         QTest::keyClicks(screen->findChild<QLineEdit *>(u"emailInput"_qs), member);
         QTest::keyClicks(screen->findChild<QLineEdit *>(u"passwordInput"_qs), password);
         QSignalSpy switched(gate.fade(), &ui::OrvoCrossFade::switched);
+        std::optional<ui::TestClock> clock(std::in_place);
         QTest::keyClick(screen->findChild<QLineEdit *>(u"passwordInput"_qs), Qt::Key_Return);
         QTRY_COMPARE(gate.shownKey(), u"home"_qs);
         QVERIFY(gate.fade()->isFading());
-        QElapsedTimer fading;
-        fading.start();
-        QTRY_VERIFY(!gate.fade()->isFading());
-        QVERIFY(fading.elapsed() < 2000);
+        // The fade takes its 380 ms on the test clock.
+        clock->advance(379);
+        QVERIFY(gate.fade()->isFading());
+        clock->advance(1);
+        QVERIFY(!gate.fade()->isFading());
+        clock.reset();
         QVERIFY(qobject_cast<dashboard::HomeScreen *>(gate.shownScreen()));
 
         // A token refresh publishes an event but keeps the same home screen.
@@ -100,6 +111,45 @@ private slots:
         auto *fresh = qobject_cast<account::AuthScreen *>(gate.shownScreen());
         QVERIFY(fresh);
         QCOMPARE(fresh->step(), account::AuthScreen::_Step::intro);
+    }
+
+    void signingOutUnderAPushedPageShowsSignInOnTheWayBack()
+    {
+        QCoro::waitFor(signIn(member, password));
+        shell::RaraDadApp root;
+        root.resize(900, 700);
+        root.show();
+        root.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&root));
+        auto *gate = qobject_cast<shell::AuthGate *>(root.navigator()->currentWidget());
+        QVERIFY(gate);
+        QCOMPARE(gate->shownKey(), u"home"_qs);
+
+        // A page on top of the gate signs out, as the profile page does, then goes back.
+        auto *page = new QWidget;
+        auto *leave = new ui::OrvoButton(u"Log out"_qs, ui::OrvoButton::Style::filled, page);
+        pushPage(root.navigator(), page);
+        QCOMPARE(root.navigator()->depth(), 2);
+        QVERIFY(!gate->isVisible());
+        leave->setFocus();
+        QCOMPARE(QApplication::focusWidget(), leave);
+        QCoro::waitFor(signOut());
+        QVERIFY(!backend::Brain::instance().currentSession());
+        QCOMPARE(QApplication::focusWidget(), leave); // the hidden gate takes nothing from the page
+        root.navigator()->popToFirst();
+        QVERIFY(gate->isVisible());
+        QCOMPARE(gate->shownKey(), u"auth"_qs);
+        auto *screen = qobject_cast<account::AuthScreen *>(gate->shownScreen());
+        QVERIFY(screen);
+        QVERIFY(screen->isVisible());
+        QCOMPARE(screen->step(), account::AuthScreen::_Step::intro);
+        QTRY_COMPARE(QApplication::focusWidget(), screen->findChild<ui::OrvoButton *>(u"goToSignInButton"_qs));
+
+        // And back the other way: a sign-in while a page is on top shows home after it.
+        pushPage(root.navigator(), new QWidget);
+        QCoro::waitFor(signIn(member, password));
+        root.navigator()->pop();
+        QCOMPARE(gate->shownKey(), u"home"_qs);
     }
 
     void aHeldSessionShowsHomeWithoutPassingThroughSignIn()

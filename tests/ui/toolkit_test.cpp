@@ -1,11 +1,13 @@
 // The toolkit pieces screens rely on: awaiting pages and modals, notices and tooltips on the
 // clock seam, the cross-fade, busy buttons, the code field's hint.
 
+#include "app/ui/orvo_accessibility.h"
 #include "app/ui/orvo_animation.h"
 #include "app/ui/orvo_bottom_sheet.h"
 #include "app/ui/orvo_button.h"
 #include "app/ui/orvo_cross_fade.h"
 #include "app/ui/orvo_dialog.h"
+#include "app/ui/orvo_label.h"
 #include "app/ui/orvo_navigator.h"
 #include "app/ui/orvo_notice.h"
 #include "app/ui/orvo_switch.h"
@@ -15,6 +17,7 @@
 #include "app/ui/orvo_tooltip.h"
 #include "ui/support/test_clock.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -168,6 +171,22 @@ private slots:
         QVERIFY(!OrvoNotice::current(&window));
     }
 
+    void noticesAreAnnounced()
+    {
+        QList<std::pair<QAccessible::Role, QString>> alerts;
+        setAlertListener([&](QWidget *source, const QString &text) {
+            alerts.append({QAccessible::queryAccessibleInterface(source)->role(), text});
+        });
+        QWidget window;
+        window.resize(500, 400);
+        window.show();
+        OrvoNotice::show(&window, u"Could not connect."_qs, OrvoNotice::Kind::failure);
+        setAlertListener({});
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.first().first, QAccessible::AlertMessage);
+        QCOMPARE(alerts.first().second, u"Could not connect."_qs);
+    }
+
     void tooltipWaitsForTheDelay()
     {
         TestClock clock;
@@ -197,6 +216,7 @@ private slots:
 
     void crossFadeSwapsOnlyOnANewKey()
     {
+        TestClock clock;
         QWidget window;
         window.resize(400, 300);
         auto *fade = new OrvoCrossFade(380, &window);
@@ -219,13 +239,20 @@ private slots:
         QCOMPARE(fade->currentKey(), u"home"_qs);
         QVERIFY(fade->isFading());
         QTRY_VERIFY(!first);
-        QTRY_VERIFY_WITH_TIMEOUT(!fade->isFading(), 2000);
+        // 380 ms on the test clock, to the millisecond.
+        clock.advance(379);
+        QVERIFY(fade->isFading());
+        QSignalSpy finished(fade, &OrvoCrossFade::fadeFinished);
+        clock.advance(1);
+        QVERIFY(!fade->isFading());
+        QCOMPARE(finished.size(), 1);
         QVERIFY(!fade->currentChild()->graphicsEffect());
         // A switch in the middle of a fade settles the first one at once.
         fade->showChild(u"auth"_qs, make(u"back"_qs));
         fade->showChild(u"home"_qs, make(u"home again"_qs));
         QCOMPARE(qobject_cast<QLabel *>(fade->currentChild())->text(), u"home again"_qs);
-        QTRY_VERIFY_WITH_TIMEOUT(!fade->isFading(), 2000);
+        clock.advance(380);
+        QVERIFY(!fade->isFading());
     }
 
     void busyButtonTakesNoClicksAndSwitchToggles()
@@ -249,6 +276,120 @@ private slots:
         QVERIFY(toggle.isChecked());
         toggle.setCheckedImmediately(false);
         QVERIFY(!toggle.isChecked());
+    }
+
+    void busyAndDisabledStayApart_data()
+    {
+        // Steps: d = the screen disables, e = the screen enables, w = disabled through a QWidget
+        // pointer, b = busy, i = idle again.
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("disabled before busy") << u"dbi"_qs << false;
+        QTest::newRow("disabled while busy") << u"bdi"_qs << false;
+        QTest::newRow("enabled while busy") << u"dbei"_qs << true;
+        QTest::newRow("disabled through a widget pointer") << u"wbi"_qs << false;
+        QTest::newRow("busy only") << u"bi"_qs << true;
+    }
+
+    void busyAndDisabledStayApart()
+    {
+        QFETCH(QString, steps);
+        OrvoButton button(u"Sign in"_qs);
+        for (QChar step : steps) {
+            if (step == u'd') button.setEnabled(false);
+            if (step == u'e') button.setEnabled(true);
+            if (step == u'w') static_cast<QWidget &>(button).setEnabled(false);
+            if (step == u'b') button.setBusy(true);
+            if (step == u'i') button.setBusy(false);
+            if (button.isBusy()) QVERIFY(!button.isEnabled()); // busy always takes no clicks
+        }
+        QTEST(button.isEnabled(), "enabled");
+    }
+
+    void labelsShowTextAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("underline") << u"<u>big</u>@example.com"_qs;
+        QTest::newRow("bold") << u"<b>Bold</b> claim"_qs;
+        QTest::newRow("entity") << u"Fish &amp; chips"_qs;
+        QTest::newRow("link") << u"<a href=\"https://evil.example\">Click</a>"_qs;
+        QTest::newRow("image") << u"<img src=\"file:///etc/passwd\">"_qs;
+        QTest::newRow("break") << u"one<br>two"_qs;
+    }
+
+    void labelsShowTextAsTyped()
+    {
+        QFETCH(QString, text);
+        OrvoLabel label(text);
+        QCOMPARE(label.textFormat(), Qt::PlainText);
+        QVERIFY(label.sizeHint().width() >= QFontMetrics(label.font()).horizontalAdvance(text));
+
+        OrvoTextField field(u"you@example.com"_qs);
+        field.setError(text);
+        QWidget window;
+        window.resize(500, 400);
+        window.show();
+        auto *dialog = new OrvoDialog(&window, text, text);
+        dialog->addAction(u"OK"_qs, true);
+        dialog->open();
+        QList<QLabel *> labels = field.findChildren<QLabel *>() + dialog->findChildren<QLabel *>();
+        QCOMPARE(labels.size(), 3);
+        for (QLabel *shown : labels) {
+            QCOMPARE(shown->text(), text);
+            QCOMPARE(shown->textFormat(), Qt::PlainText);
+        }
+        dialog->done();
+    }
+
+    void longTextWrapsInsteadOfRunningOff()
+    {
+        const QString address = u"a.very.long.mailbox.name.without.any.spaces.at.all@subdomain.example.org"_qs;
+        OrvoLabel wrapped(address);
+        wrapped.setWordWrap(true);
+        const QFontMetrics metrics(wrapped.font());
+        QVERIFY(wrapped.minimumSizeHint().width() < 200);
+        QVERIFY(wrapped.heightForWidth(200) >= 2 * metrics.height());
+        QCOMPARE(wrapped.heightForWidth(metrics.horizontalAdvance(address) + 2), metrics.height());
+        // Drawn inside its width: nothing beyond the right edge of the text box.
+        wrapped.resize(200, wrapped.heightForWidth(200));
+        QImage drawn(wrapped.size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        wrapped.render(&drawn, {}, {}, QWidget::DrawChildren);
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y) inked += qAlpha(drawn.pixel(drawn.width() - 1, y)) > 0 ? 1 : 0;
+        QCOMPARE(inked, 0);
+
+        OrvoLabel elided(address);
+        elided.setElideMiddle(true);
+        QVERIFY(elided.minimumSizeHint().width() < 100);
+        QCOMPARE(elided.heightForWidth(100), elided.sizeHint().height());
+        QCOMPARE(elided.text(), address); // and screen readers still hear all of it
+    }
+
+    void themeColoursReadOnTheDarkGround_data()
+    {
+        // What each colour is drawn on, and the ratio it needs (4.5 for small text, 3 for large
+        // text, icons and the focus ring).
+        const OrvoTheme &theme = orvoTheme();
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QColor>("ground");
+        QTest::addColumn<double>("needed");
+        QTest::newRow("text button on the page") << theme.secondary << theme.pageBackground << 4.5;
+        QTest::newRow("text button in a dialog") << theme.secondary << theme.surface << 4.5;
+        QTest::newRow("selected tab on the bar") << theme.secondary << theme.nearBlack << 4.5;
+        QTest::newRow("label on a filled button") << theme.onPrimary << theme.primary << 4.5;
+        QTest::newRow("ring on the page") << theme.focusRing << theme.pageBackground << 3.0;
+        QTest::newRow("ring in a dialog") << theme.focusRing << theme.surface << 3.0;
+        QTest::newRow("error text on its ground") << theme.error << theme.errorGround << 4.5;
+    }
+
+    void themeColoursReadOnTheDarkGround()
+    {
+        QFETCH(QColor, colour);
+        QFETCH(QColor, ground);
+        QFETCH(double, needed);
+        const qreal ratio = orvoContrast(colour, ground);
+        QVERIFY2(ratio >= needed, qPrintable(QString::number(ratio, 'f', 2)));
     }
 
     void codeFieldKeepsItsHintWhileFocused()

@@ -19,6 +19,8 @@
 #include <QProgressBar>
 #include <QtTest>
 
+#include <vector>
+
 using namespace orvo;
 using namespace Qt::StringLiterals;
 using namespace orvo::threat;
@@ -37,10 +39,13 @@ class DeviceScanScreenTest : public QObject
     std::unique_ptr<ScannerService> scanner;
     std::unique_ptr<DeviceScanService> service;
     std::unique_ptr<DeviceScanScreen> screen;
+    // Databases of earlier tests: a screen's background refresh may still be using one.
+    std::vector<std::unique_ptr<MalwareDb>> retired;
 
     void useAssets(const QString &assets)
     {
         screen.reset();
+        if (db) retired.push_back(std::move(db));
         auto provider = [this]() -> backend::BackendClient & { return *client; };
         db = std::make_unique<MalwareDb>(provider);
         db->setAssetsDir(assets);
@@ -251,9 +256,11 @@ private slots:
         QVERIFY(screen->resultCard()->text().contains(u"at most 6,000 files"_s));
         shot(u"limit"_s);
         // Exactly the cap is a whole folder.
-        QFile::remove(big + u"/f0.exe"_s);
-        for (int i = 1; i <= 5; ++i) QFile::remove(big + QStringLiteral("/f%1.exe").arg(i));
-        click(screen->folderLink());
+        for (int i = 0; i < 5; ++i) QVERIFY(QFile::remove(big + QStringLiteral("/f%1.exe").arg(i)));
+        QCOMPARE(QDir(big).entryList(QDir::Files).size(), DeviceScanService::kMaxFiles);
+        // Later than a double-click after the first one.
+        QTest::mouseClick(screen->folderLink(), Qt::LeftButton, {}, {}, 600);
+        QVERIFY(screen->isScanning());
         waitDone(120000);
         QCOMPARE(screen->result()->scanned, DeviceScanService::kMaxFiles);
         QVERIFY(!screen->result()->limitReached);
@@ -377,9 +384,12 @@ private slots:
     void cleanupTestCase()
     {
         screen.reset();
+        // Background refreshes against the local backend end within moments.
+        QTest::qWait(1500);
         service.reset();
         scanner.reset();
         db.reset();
+        retired.clear();
         client.reset();
         app.stop();
     }

@@ -238,6 +238,8 @@ private slots:
         QTest::mouseClick(screen->scannerCard(), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<ScannerScreen *>(navigator->top()));
         navigator->pop();
+        // A push resumes through the event loop; two pops in one go reach it twice.
+        QCoreApplication::processEvents();
         QTest::mouseClick(screen->deviceScanCard(), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<DeviceScanScreen *>(navigator->top()));
         auto *deviceScan = qobject_cast<DeviceScanScreen *>(navigator->top());

@@ -350,12 +350,12 @@ void DeviceScanScreen::_refresh()
     if (_scanning) {
         _progressTitle->setText(u"Scanning "_s + _label + u"\u2026"_s);
         if (_total == 0) {
-            _bar->setRange(0, 0);
             _progressText->setText(u"Finding files\u2026"_s);
+            _bar->setRange(0, 0);
         } else {
+            _progressText->setText(number(_done) + u" of "_s + number(_total) + u" files checked"_s);
             _bar->setRange(0, _total);
             _bar->setValue(std::clamp(_done, 0, _total));
-            _progressText->setText(number(_done) + u" of "_s + number(_total) + u" files checked"_s);
         }
         const bool stopping = _stop && *_stop;
         _cancelButton->setEnabled(!stopping);

@@ -70,10 +70,18 @@ ThreatPage::ThreatPage(const QString &title, bool backControl, const QColor &tin
     pageLayout->setSpacing(0);
 
     if (!title.isEmpty()) {
-        auto *bar = new QWidget(page);
+        // The bar lines up with the column below it.
+        auto *barRow = new QWidget(page);
+        auto *barRowLayout = new QHBoxLayout(barRow);
+        barRowLayout->setContentsMargins(16, 12, 16, 4);
+        barRowLayout->addStretch(1);
+        auto *bar = new QWidget(barRow);
         bar->setObjectName(u"titleBar"_s);
+        bar->setMaximumWidth(maxWidth);
+        barRowLayout->addWidget(bar, 100);
+        barRowLayout->addStretch(1);
         auto *barLayout = new QHBoxLayout(bar);
-        barLayout->setContentsMargins(16, 12, 16, 4);
+        barLayout->setContentsMargins(0, 0, 0, 0);
         barLayout->setSpacing(12);
         if (backControl) {
             _back = makeBackButton(this, bar);
@@ -84,8 +92,8 @@ ThreatPage::ThreatPage(const QString &title, bool backControl, const QColor &tin
         heading->setFont(theme.heading());
         heading->setStyleSheet(u"color: %1; background: transparent;"_s.arg(theme.text.name()));
         barLayout->addWidget(heading, 1);
-        bar->setMinimumHeight(56);
-        pageLayout->addWidget(bar);
+        bar->setMinimumHeight(44);
+        pageLayout->addWidget(barRow);
     }
 
     _scroll = new QScrollArea(page);

@@ -215,13 +215,15 @@ public:
     explicit CtaButton(QWidget *parent) : OrvoPressable(parent)
     {
         setObjectName(u"primaryCta"_s);
-        setFixedSize(220, 50);
+        // The pill is 220 by 50; the margin around it is room for the glow.
+        setFixedSize(220 + 2 * kGlow, 50 + 2 * kGlow);
         setFocusPolicy(Qt::TabFocus);
         spinner = new orvo::ui::OrvoSpinner(20, this);
         spinner->setColor(Qt::white);
         spinner->move((width() - 20) / 2, (height() - 20) / 2);
         spinner->hide();
     }
+    static constexpr int kGlow = 8;
     void setState(bool prominent, bool saving)
     {
         this->prominent = prominent;
@@ -237,13 +239,13 @@ protected:
         const auto &theme = orvoTheme();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(4, 2, -4, -2);
+        const QRectF box = QRectF(rect()).adjusted(kGlow, kGlow, -kGlow, -kGlow);
         const qreal radius = box.height() / 2;
         if (prominent) {
-            for (int i = 3; i > 0; --i) {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(QColor(0x25, 0x63, 0xEB, 18 * i));
-                painter.drawRoundedRect(box.adjusted(-i, -i + 1, i, i + 1), radius + i, radius + i);
+            painter.setPen(Qt::NoPen);
+            for (int i = kGlow; i > 0; --i) {
+                painter.setBrush(QColor(0x25, 0x63, 0xEB, 9));
+                painter.drawRoundedRect(box.adjusted(-i, -i + 2, i, i), radius + i, radius + i);
             }
             QLinearGradient fill(box.topLeft(), box.bottomRight());
             fill.setColorAt(0, QColor(0x4B, 0x7B, 0xFF).lighter(isHovered() ? 110 : 100));

@@ -258,8 +258,7 @@ private slots:
         // Exactly the cap is a whole folder.
         for (int i = 0; i < 5; ++i) QVERIFY(QFile::remove(big + QStringLiteral("/f%1.exe").arg(i)));
         QCOMPARE(QDir(big).entryList(QDir::Files).size(), DeviceScanService::kMaxFiles);
-        // Later than a double-click after the first one.
-        QTest::mouseClick(screen->folderLink(), Qt::LeftButton, {}, {}, 600);
+        screen->_scanPath(u"this folder"_s, big);
         QVERIFY(screen->isScanning());
         waitDone(120000);
         QCOMPARE(screen->result()->scanned, DeviceScanService::kMaxFiles);

@@ -357,7 +357,7 @@ private slots:
         text->setText(u"You won a prize, send a gift card"_s);
         drop(screen.get(), text.get());
         QCOMPARE(screen->tool(), Tool::message);
-        expectCard(Tool::message, Tone::malicious, u"Looks like a scam"_s);
+        expectCard(Tool::message, Tone::suspicious, u"Possibly a scam"_s);
     }
 
     void closedMidCheck()

@@ -4,10 +4,16 @@
 #include "app/backend/brain.h"
 #include "app/dashboard/home_screen.h"
 #include "app/platform/platform.h"
+#include "app/threat/screens/scanner_screen.h"
 #include "app/threat/shared_scan.h"
 #include "app/ui/orvo_cross_fade.h"
+#include "app/ui/orvo_navigator.h"
 
+#include <QCoro/QCoroTimer>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 namespace orvo::shell {
 
@@ -79,9 +85,32 @@ void AuthGate::_rebuild()
 
 void AuthGate::_handleLink(const QUrl &link)
 {
-    threat::SharedScan::handleLink(link);
+    _openScanLink(link);
     offerSignInCallback(link);
     emit linkHandled(link);
+}
+
+QCoro::Task<> AuthGate::_openScanLink(QUrl link)
+{
+    if (!threat::SharedScan::isScanLink(link)) co_return;
+    QPointer guard(this);
+    std::optional<threat::SharedScan::Request> request = co_await threat::SharedScan::take();
+    if (!request) request = threat::SharedScan::requestFromLink(link);
+    // Never push from inside the show event that delivered the start link.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!guard) co_return;
+    ui::OrvoNavigator *navigator = ui::OrvoNavigator::of(this);
+    if (!navigator) co_return;
+    // A second link reuses the scanner already on top instead of stacking another.
+    auto *scanner = qobject_cast<threat::ScannerScreen *>(navigator->top());
+    if (scanner) {
+        if (request) scanner->applyRequest(*request);
+        co_return;
+    }
+    scanner = new threat::ScannerScreen;
+    if (request) scanner->applyRequest(*request);
+    emit scannerOpened(scanner);
+    co_await navigator->push(scanner);
 }
 
 } // namespace orvo::shell

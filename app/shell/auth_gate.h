@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 namespace orvo::ui {
 class OrvoCrossFade;
 }
@@ -29,6 +31,8 @@ public:
 signals:
     // A link went to the scan-link handler and the sign-in callback.
     void linkHandled(const QUrl &link);
+    // A scan link opened the scanner (pushed on the root navigator).
+    void scannerOpened(QWidget *scanner);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -37,6 +41,7 @@ private:
     void _recheckSession();
     void _rebuild();
     void _handleLink(const QUrl &link);
+    QCoro::Task<> _openScanLink(QUrl link);
 
     bool _hasSession = false;
     bool _listening = false;

@@ -9,6 +9,7 @@ struct DeviceThreat
 {
     QString name;   // the file's name, or its whole path when it has none
     QString reason; // "Known-bad location", the malware's name, or "Known malware"
+    QString path;   // the file's full path, for showing it in its folder
 };
 
 struct DeviceScanResult
@@ -16,6 +17,12 @@ struct DeviceScanResult
     int scanned = 0;
     int skipped = 0;
     QList<DeviceThreat> threats;
+    // The listing stopped at the file cap while more files were left to check.
+    bool limitReached = false;
+    // No digest filter was loaded: only known-bad locations could match, so a clean result means nothing.
+    bool filterMissing = false;
+    // Stopped by the caller: `scanned` counts only the files checked before the stop.
+    bool cancelled = false;
 
     bool clean() const { return threats.isEmpty(); }
 };

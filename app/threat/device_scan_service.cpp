@@ -33,6 +33,7 @@ struct HashRun
     int done = 0;
     QList<std::optional<QString>> digests;
     DeviceScanService::Progress onProgress;
+    DeviceScanService::Control control;
     QThreadPool pool;
 };
 
@@ -51,11 +52,13 @@ QCoro::Task<> hashWorker(std::shared_ptr<HashRun> run)
 {
     const int total = int(run->paths.size());
     for (;;) {
+        if (run->control.stopped()) co_return;
         const int i = run->next++;
         if (i >= total) co_return;
         QFuture<std::optional<QString>> digest = QtConcurrent::run(&run->pool, hashOrNone, run->paths[i]);
         run->digests[i] = co_await digest;
         ++run->done;
+        if (run->control.onFile) run->control.onFile(run->paths[i]);
         if (run->onProgress) run->onProgress(run->done, total);
     }
 }
@@ -102,13 +105,25 @@ QString DeviceScanService::_hashFileStream(const QString &path)
     return FileDigest::sha256Hex(path);
 }
 
-QCoro::Task<DeviceScanResult> DeviceScanService::scanFolder(QString path, Progress onProgress)
+QCoro::Task<DeviceScanResult> DeviceScanService::scanFolder(QString path, Progress onProgress, Control control)
 {
     co_await _db.ensureLoaded();
     if (!QFileInfo(path).isDir()) throw ScannerException(QStringLiteral("folder_not_found"));
 
+    enum class Pick { ignore, skip, take };
+    const auto pick = [](const QFileInfo &entry) {
+        // isFile() is also true for a link to a file: ask about the link first.
+        if (entry.isSymLink() || entry.isJunction() || !entry.isFile()) return Pick::ignore;
+        const QString name = entry.fileName();
+        if (name.startsWith(QLatin1Char('.')) || !_isScannable(name)) return Pick::ignore;
+        const qint64 size = entry.size();
+        return size <= 0 || size > kMaxFileBytes ? Pick::skip : Pick::take;
+    };
+
     int skipped = 0;
     QList<QFileInfo> files;
+    bool full = false;
+    bool limitReached = false;
     // Links are never followed: a link inside the folder may point anywhere on the disk.
     QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
@@ -120,25 +135,33 @@ QCoro::Task<DeviceScanResult> DeviceScanService::scanFolder(QString path, Progre
             sinceYield = 0;
             co_await QCoro::sleepFor(0ms);
         }
-        const QFileInfo entry = it.fileInfo();
-        // isFile() is also true for a link to a file: ask about the link first.
-        if (entry.isSymLink() || entry.isJunction() || !entry.isFile()) continue;
-        const QString name = entry.fileName();
-        if (name.startsWith(QLatin1Char('.'))) continue;
-        if (!_isScannable(name)) continue;
-        const qint64 size = entry.size();
-        if (size <= 0 || size > kMaxFileBytes) {
+        if (control.stopped()) {
+            DeviceScanResult stopped;
+            stopped.cancelled = true;
+            co_return stopped;
+        }
+        const Pick picked = pick(it.fileInfo());
+        if (full) {
+            // Past the cap only one more file is looked for: it tells that the cap cut the folder short.
+            if (picked != Pick::take) continue;
+            limitReached = true;
+            break;
+        }
+        if (picked == Pick::ignore) continue;
+        if (picked == Pick::skip) {
             ++skipped;
             continue;
         }
-        files.append(entry);
-        if (files.size() == kMaxFiles) break;
+        files.append(it.fileInfo());
+        full = files.size() == kMaxFiles;
     }
-    co_return co_await _hashAndScan(std::move(files), std::move(onProgress), skipped);
+    DeviceScanResult result = co_await _hashAndScan(std::move(files), std::move(onProgress), skipped, std::move(control));
+    result.limitReached = limitReached && !result.cancelled;
+    co_return result;
 }
 
 QCoro::Task<QList<std::optional<QString>>> DeviceScanService::_hashFilesParallel(QList<QFileInfo> files,
-                                                                                  Progress onProgress)
+                                                                                  Progress onProgress, Control control)
 {
     const int processors = _processors > 0 ? _processors : QThread::idealThreadCount();
     const int workers = _workerCount(processors);
@@ -146,20 +169,26 @@ QCoro::Task<QList<std::optional<QString>>> DeviceScanService::_hashFilesParallel
     for (const QFileInfo &file : files) run->paths.append(file.filePath());
     run->digests.resize(files.size());
     run->onProgress = std::move(onProgress);
+    run->control = std::move(control);
     run->pool.setMaxThreadCount(workers);
 
     std::vector<QCoro::Task<>> running;
     running.reserve(workers);
     for (int w = 0; w < workers; ++w) running.push_back(hashWorker(run));
     for (QCoro::Task<> &worker : running) co_await worker;
+    // Indexes are handed out in order and every started file finishes, so the started ones lead.
+    if (run->control.stopped()) run->digests.resize(std::min<qsizetype>(run->next, run->digests.size()));
     // The workers are done with the run; say so rather than rely on co_return moving from it.
     co_return std::move(run->digests);
 }
 
 QCoro::Task<DeviceScanResult> DeviceScanService::_hashAndScan(QList<QFileInfo> files, Progress onProgress,
-                                                             int skipped)
+                                                             int skipped, Control control)
 {
-    const QList<std::optional<QString>> digests = co_await _hashFilesParallel(files, std::move(onProgress));
+    const QList<std::optional<QString>> digests =
+        co_await _hashFilesParallel(files, std::move(onProgress), std::move(control));
+    const bool cancelled = digests.size() < files.size();
+    if (cancelled) files.resize(digests.size());
 
     struct Hit
     {
@@ -185,6 +214,8 @@ QCoro::Task<DeviceScanResult> DeviceScanService::_hashAndScan(QList<QFileInfo> f
     DeviceScanResult result;
     result.scanned = int(files.size());
     result.skipped = skipped;
+    result.cancelled = cancelled;
+    result.filterMissing = !_db.bloom();
     if (hits.isEmpty()) co_return result;
 
     QStringList confirm;
@@ -208,7 +239,7 @@ QCoro::Task<DeviceScanResult> DeviceScanService::_hashAndScan(QList<QFileInfo> f
             const auto answer = answers.constFind(hit.sha256);
             reason = answer != answers.constEnd() && answer->signature ? *answer->signature : kKnownMalware;
         }
-        result.threats.append(DeviceThreat{displayName(hit.file), reason});
+        result.threats.append(DeviceThreat{displayName(hit.file), reason, hit.file.absoluteFilePath()});
     }
     co_return result;
 }

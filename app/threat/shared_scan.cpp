@@ -1,5 +1,7 @@
 #include "app/threat/shared_scan.h"
 
+#include <QUrlQuery>
+
 namespace orvo::threat {
 
 QCoro::Task<std::optional<SharedScan::Request>> SharedScan::take()
@@ -10,6 +12,17 @@ QCoro::Task<std::optional<SharedScan::Request>> SharedScan::take()
 bool SharedScan::isScanLink(const QUrl &uri)
 {
     return uri.scheme() == QLatin1String("raradad") && uri.host() == QLatin1String("scan");
+}
+
+std::optional<SharedScan::Request> SharedScan::requestFromLink(const QUrl &uri)
+{
+    if (!isScanLink(uri)) return std::nullopt;
+    const QUrlQuery query(uri);
+    const QString type = query.queryItemValue(QStringLiteral("type"), QUrl::FullyDecoded).toLower();
+    static const QStringList known{QStringLiteral("url"), QStringLiteral("link"), QStringLiteral("message"),
+                                   QStringLiteral("text"), QStringLiteral("file")};
+    if (!known.contains(type)) return std::nullopt;
+    return Request{type, query.queryItemValue(QStringLiteral("value"), QUrl::FullyDecoded)};
 }
 
 QCoro::Task<bool> SharedScan::handleLinkAsync(QUrl uri)

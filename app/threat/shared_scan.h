@@ -25,6 +25,11 @@ public:
     // "raradad://scan…": scheme and host as URI parsing gives them (lower case); nothing else is read.
     static bool isScanLink(const QUrl &uri);
 
+    // The request a scan link carries in its query ("type": url, link, message, text or file;
+    // "value"), or none when it names no known type. The value is never acted on by itself: the
+    // scanner only shows it in the tool's input.
+    static std::optional<Request> requestFromLink(const QUrl &uri);
+
     // For the gate: for a scan link asks take() for the pending request and answers true; any other
     // link is ignored (false). Never throws.
     static bool handleLink(const QUrl &uri);

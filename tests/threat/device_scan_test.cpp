@@ -124,8 +124,65 @@ private slots:
         Progress progress;
         const DeviceScanResult r = scan(dir.path(), &progress);
         QCOMPARE(r.scanned, 6000);
+        QVERIFY(r.limitReached);
         QCOMPARE(progress.calls.size(), 6000);
         for (int i = 0; i < progress.calls.size(); ++i) QCOMPARE(progress.calls[i], std::make_pair(i + 1, 6000));
+        // Exactly the cap, or more files that are not scannable, is a whole folder.
+        for (int i = 0; i < 1000; ++i) QVERIFY(QFile::remove(dir.filePath(QStringLiteral("f%1.exe").arg(i))));
+        writeFile(dir.filePath("notes.txt"), "not scannable");
+        const DeviceScanResult whole = scan(dir.path());
+        QCOMPARE(whole.scanned, 6000);
+        QVERIFY(!whole.limitReached);
+    }
+
+    void stopHalfWay()
+    {
+        // Sparse files: slow to hash, cheap to make.
+        QTemporaryDir dir;
+        writeFile(dir.filePath("eicar.com"), eicar());
+        for (int i = 0; i < 24; ++i) {
+            QFile f(dir.filePath(QStringLiteral("big%1.iso").arg(i)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray::number(i));
+            QVERIFY(f.resize(DeviceScanService::kMaxFileBytes));
+        }
+        service->setProcessorCount(2);
+        auto stop = std::make_shared<bool>(false);
+        DeviceScanService::Control control;
+        control.stop = stop;
+        QStringList finished;
+        control.onFile = [&](const QString &path) {
+            finished << path;
+            *stop = true;
+        };
+        int calls = 0;
+        const DeviceScanResult r = await(service->scanFolder(dir.path(), [&](int, int) { ++calls; }, control));
+        QVERIFY(r.cancelled);
+        QVERIFY(!r.limitReached);
+        // Only what was started before the stop: the first file and the one beside it.
+        QVERIFY2(r.scanned >= 1 && r.scanned <= 2, qPrintable(QString::number(r.scanned)));
+        QCOMPARE(calls, r.scanned);
+        QCOMPARE(finished.size(), r.scanned);
+        QCOMPARE(r.skipped, 0);
+        // A stop before anything was listed checks nothing.
+        *stop = true;
+        const DeviceScanResult none = await(service->scanFolder(dir.path(), {}, control));
+        QVERIFY(none.cancelled);
+        QCOMPARE(none.scanned, 0);
+        QVERIFY(none.clean());
+    }
+
+    void missingFilterIsReported()
+    {
+        QTemporaryDir noAssets, dir;
+        useAssets(noAssets.path());
+        writeFile(dir.filePath("eicar.com"), eicar());
+        const DeviceScanResult r = scan(dir.path());
+        QCOMPARE(r.scanned, 1);
+        QVERIFY(r.filterMissing);
+        QVERIFY(r.clean());
+        useAssets(sourceAssetsDir());
+        QVERIFY(!scan(dir.path()).filterMissing);
     }
 
     void emptyAndMissingFolders()
@@ -160,6 +217,8 @@ private slots:
         QCOMPARE(r.threats.size(), 1); // two copies, one finding
         QCOMPARE(r.threats[0].reason, QStringLiteral("EICAR-Test-File"));
         QVERIFY(r.threats[0].name == "eicar.com" || r.threats[0].name == "copy-of-eicar.com");
+        QCOMPARE(QFileInfo(r.threats[0].path).fileName(), r.threats[0].name);
+        QVERIFY(QFileInfo(r.threats[0].path).isAbsolute());
     }
 
     void unknownToBackendAndFailedConfirmation()

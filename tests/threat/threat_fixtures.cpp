@@ -66,7 +66,8 @@ QByteArray eicar()
     return QByteArrayLiteral(R"(X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*)");
 }
 
-std::unique_ptr<orvo::backend::BackendClient> makeClient(const DevBackend &backend, const QString &dir)
+std::unique_ptr<orvo::backend::BackendClient> makeClient(const DevBackend &backend, const QString &dir,
+                                                        std::chrono::milliseconds timeout)
 {
     orvo::backend::BackendClient::Config config;
     config.baseUrl = backend.baseUrl();
@@ -74,7 +75,7 @@ std::unique_ptr<orvo::backend::BackendClient> makeClient(const DevBackend &backe
     config.websiteUrl = backend.baseUrl();
     config.settingsFile = dir + QStringLiteral("/settings.ini");
     config.secrets = std::make_shared<orvo::backend::FileSecretStore>(dir + QStringLiteral("/secrets"));
-    config.requestTimeout = std::chrono::seconds(10);
+    config.requestTimeout = timeout;
     auto client = std::make_unique<orvo::backend::BackendClient>(config);
     awaitVoid(client->start());
     return client;

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -70,7 +71,8 @@ QByteArray eicar();
 inline const QString kEicarSha256 = QStringLiteral("275a021bbfb6489e54d471899f7db9d1663fc695ec2fe2a2c4538aabf651fd0f");
 
 // A backend client of the dev backend, with its own settings and secrets in `dir`.
-std::unique_ptr<orvo::backend::BackendClient> makeClient(const DevBackend &backend, const QString &dir);
+std::unique_ptr<orvo::backend::BackendClient> makeClient(const DevBackend &backend, const QString &dir,
+                                                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // The packaged seeds of the source tree.
 QString sourceAssetsDir();

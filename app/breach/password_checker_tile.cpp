@@ -88,6 +88,9 @@ _PasswordCheckerTile::_PasswordCheckerTile(QWidget *parent) : QWidget(parent)
     _check->setObjectName(u"checkButton"_s);
     _check->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     _check->setFixedSize(92, 52);
+    // A click leaves the focus in the field; otherwise disabling the busy button hands it back with
+    // the whole password selected, and the next key would replace it.
+    _check->setFocusPolicy(Qt::TabFocus);
     fieldRow->addWidget(_check);
     column->addLayout(fieldRow);
 

@@ -15,6 +15,7 @@
 #include "app/ui/orvo_icons.h"
 #include "app/ui/orvo_navigator.h"
 #include "app/ui/orvo_notice.h"
+#include "app/ui/orvo_page_parts.h"
 #include "app/ui/orvo_spinner.h"
 #include "app/ui/orvo_theme.h"
 
@@ -51,14 +52,6 @@ QLabel *sectionLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-QWidget *divider(QWidget *parent)
-{
-    auto *line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(u"background: rgba(255,255,255,0.06);"_s);
-    return line;
-}
-
 QWidget *transparentBox(QWidget *parent = nullptr)
 {
     auto *box = new QWidget(parent);
@@ -86,17 +79,8 @@ SecurityScreen::SecurityScreen(bool embedded, std::function<void()> onAssetsChan
     titleBar->setMaximumWidth(kMaxContentWidth + 32);
     pageLayout->addLayout(titleRow);
 
-    auto *scroll = new QScrollArea(page);
+    auto *scroll = ui::orvoPageScroll(page);
     scroll->setObjectName(u"securityScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(
-        u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-        "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255,255,255,0.14); border-radius: 3px; min-height: 32px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"_s);
     auto *scrolled = transparentBox();
     auto *centre = new QHBoxLayout(scrolled);
     centre->setContentsMargins(16, 4, 16, 32);
@@ -272,7 +256,7 @@ void SecurityScreen::_renderEmailCard()
         const QList<DwmAsset> addresses = emails();
         for (const DwmAsset &asset : addresses) {
             layout->addWidget(new EmailRow(asset, content));
-            layout->addWidget(divider(content));
+            layout->addWidget(ui::orvoDivider(content));
         }
         _addRow = new AddEmailRow(addresses.isEmpty(), content);
         _addRow->setAdding(_adding);

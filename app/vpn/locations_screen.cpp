@@ -8,6 +8,7 @@
 #include "app/ui/orvo_icon_button.h"
 #include "app/ui/orvo_icons.h"
 #include "app/ui/orvo_navigator.h"
+#include "app/ui/orvo_page_parts.h"
 #include "app/ui/orvo_pressable.h"
 #include "app/ui/orvo_theme.h"
 
@@ -130,14 +131,6 @@ private:
     bool comingSoon;
 };
 
-QWidget *divider(QWidget *parent)
-{
-    auto *line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(u"background: rgba(255,255,255,0.06);"_s);
-    return line;
-}
-
 } // namespace
 
 LocationsScreen::LocationsScreen(QString selectedCode, QWidget *parent)
@@ -200,18 +193,8 @@ LocationsScreen::LocationsScreen(QString selectedCode, QWidget *parent)
     top->addWidget(searchBox, 1);
     columnLayout->addLayout(top);
 
-    auto *scroll = new QScrollArea(column);
+    auto *scroll = orvo::ui::orvoPageScroll(column);
     scroll->setObjectName(u"locationsScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A thin bar that sits beside the cards instead of eating into their rounded edge.
-    scroll->setStyleSheet(
-        u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-        "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255,255,255,0.14); border-radius: 3px; min-height: 32px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"_s);
     _body = new QWidget;
     _body->setAttribute(Qt::WA_TranslucentBackground);
     _bodyLayout = new QVBoxLayout(_body);
@@ -299,7 +282,7 @@ void LocationsScreen::_rebuild()
         rowsLayout->setContentsMargins(0, 0, 0, 0);
         rowsLayout->setSpacing(0);
         for (int i = 0; i < countries.size(); ++i) {
-            if (i > 0) rowsLayout->addWidget(divider(rows));
+            if (i > 0) rowsLayout->addWidget(orvo::ui::orvoDivider(rows));
             const Country country = countries[i];
             auto *row = new LocationRow(country, country.code == selectedCode, comingSoon, rows);
             if (!comingSoon)

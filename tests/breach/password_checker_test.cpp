@@ -128,6 +128,8 @@ private slots:
         QTest::mouseClick(tile->checkButton(), Qt::LeftButton);
         waitDone();
         QCOMPARE(tile->headline(), u"Not found in any breach"_s);
+        QVERIFY(tile->input()->hasFocus());
+        QVERIFY(!tile->input()->hasSelectedText());
         QCOMPARE(tile->explanation(), u"Looks unique. Keep it strong and one-site-only."_s);
         shot(u"breach_password_clean"_s);
     }

@@ -474,6 +474,10 @@ private slots:
         QVERIFY(!screen->findChild<QAbstractButton *>(u"backButton"_s));
         QCOMPARE(screen->findChild<QLabel *>(u"pageTitle"_s)->text(), u"Dark Web Monitor"_s);
         waitIdle();
+        // Switching tabs hides and shows the page: it keeps what it has and loads nothing.
+        screen->hide();
+        screen->show();
+        QVERIFY(!screen->loadInFlight());
     }
 };
 

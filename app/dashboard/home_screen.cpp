@@ -1,76 +1,214 @@
 #include "app/dashboard/home_screen.h"
 
 #include "app/backend/brain.h"
-#include "app/dashboard/orvo_side_rail.h"
-#include "app/ui/orvo_background.h"
+#include "app/dashboard/dashboard_pages.h"
+#include "app/dashboard/home_narrow_layout.h"
+#include "app/dashboard/home_wide_layout.h"
+#include "app/platform/platform.h"
 #include "app/ui/orvo_button.h"
-#include "app/ui/orvo_glass.h"
+#include "app/ui/orvo_navigator.h"
 #include "app/ui/orvo_notice.h"
-#include "app/ui/orvo_theme.h"
+#include "app/update/orvo_update_gate.h"
+#include "app/vpn/locations_screen.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace orvo::dashboard {
 
-HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent)
+using platform::HapticKind;
+using vpn::TunnelStage;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void haptic(HapticKind kind)
 {
-    setObjectName(QStringLiteral("HomeScreen"));
-    const ui::OrvoTheme &theme = ui::orvoTheme();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *page = new QWidget;
-    outer->addWidget(new ui::OrvoBackground(page));
-    auto *row = new QHBoxLayout(page);
-    row->setContentsMargins(0, 0, 0, 0);
-    rail = new OrvoSideRail(OrvoRailDest::vpn, [this](OrvoRailDest dest) { rail->setCurrent(dest); }, nullptr, page);
-    row->addWidget(rail);
-
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setSpacing(10);
-    auto *title = new QLabel(QStringLiteral("You're signed in"), content);
-    title->setFont(theme.title());
-    column->addWidget(title);
-    const QString email = backend::Brain::instance().currentEmail().value_or(QString());
-    auto *who = new QLabel(email.isEmpty() ? QStringLiteral("Your Orvo account is ready.") : email, content);
-    who->setObjectName(QStringLiteral("signedInEmail"));
-    who->setFont(theme.body());
-    who->setStyleSheet(QStringLiteral("color: %1;").arg(theme.muted.lighter(130).name()));
-    column->addWidget(who);
-    column->addSpacing(8);
-    signOut = new ui::OrvoButton(QStringLiteral("Sign out"), ui::OrvoButton::Style::outlined, content);
-    signOut->setObjectName(QStringLiteral("signOutButton"));
-    connect(signOut, &ui::OrvoButton::clicked, this, [this] { _signOut(); });
-    column->addWidget(signOut);
-
-    auto *card = new ui::OrvoGlass(content, 24, 20);
-    card->setMinimumWidth(340);
-    card->setMaximumWidth(420);
-    auto *centre = new QVBoxLayout;
-    centre->addStretch(1);
-    centre->addWidget(card, 0, Qt::AlignHCenter);
-    centre->addStretch(1);
-    row->addLayout(centre, 1);
+    if (platform::Platform::isInstalled()) platform::Platform::instance().haptic(kind);
 }
 
-QCoro::Task<> HomeScreen::_signOut()
+} // namespace
+
+HomeScreen::HomeScreen(QWidget *parent) : HomeScreen(HomeServices::application(), parent) {}
+
+HomeScreen::HomeScreen(HomeServices services, QWidget *parent)
+    : QWidget(parent), _controller(new ConnectionController(services, this)), stack(new QStackedWidget(this))
 {
-    if (busy) co_return;
-    busy = true;
-    signOut->setBusy(true);
+    setObjectName(u"HomeScreen"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(stack);
+    connect(_controller, &ConnectionController::changed, this, [this] {
+        _chooseLayout();
+        _refreshGate();
+    });
+    connect(_controller, &ConnectionController::notice, this, &HomeScreen::_showNotice);
+}
+
+HomeScreen::~HomeScreen() = default;
+
+HomeScreen::Layout HomeScreen::shownLayout() const
+{
+    QWidget *current = stack->currentWidget();
+    if (!current) return Layout::none;
+    if (current == gatePage) return Layout::gate;
+    if (current == narrow) return Layout::narrow;
+    return Layout::wide;
+}
+
+void HomeScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    _chooseLayout();
+    _controller->start();
+}
+
+void HomeScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _chooseLayout();
+}
+
+void HomeScreen::_chooseLayout()
+{
+    QWidget *wanted = nullptr;
+    if (_controller->updateStatus().kind == update::UpdateKind::mandatory) {
+        if (!gatePage) {
+            gatePage = gate = new update::OrvoUpdateGate(_controller->updateStatus(), stack);
+            gateDisconnect = new ui::OrvoButton(u"Disconnect"_s, ui::OrvoButton::Style::outlined, gate);
+            gateDisconnect->setObjectName(u"gateDisconnectButton"_s);
+            connect(gateDisconnect, &QAbstractButton::clicked, this, [this] { _controller->_disconnect(); });
+            gate->addControl(gateDisconnect);
+            stack->addWidget(gatePage);
+            _refreshGate();
+        }
+        wanted = gatePage;
+    } else if (_isWide(width())) {
+        if (!wide) {
+            wide = new HomeWideLayout(*this, stack);
+            stack->addWidget(wide);
+        }
+        wanted = wide;
+    } else {
+        if (!narrow) {
+            narrow = new HomeNarrowLayout(*this, stack);
+            stack->addWidget(narrow);
+        }
+        wanted = narrow;
+    }
+    if (stack->currentWidget() != wanted) stack->setCurrentWidget(wanted);
+}
+
+void HomeScreen::_refreshGate()
+{
+    if (!gateDisconnect) return;
+    // The gate offers only the download, but a tunnel that is up must stay possible to take down.
+    gateDisconnect->setVisible(_controller->stage() != TunnelStage::disconnected);
+    gateDisconnect->setBusy(_controller->_isBusy());
+}
+
+void HomeScreen::_switchTab(int index)
+{
+    if (index == _tabIndex || index < 0 || index > 3) return;
+    haptic(HapticKind::selectionClick);
+    _tabIndex = index;
+    if (narrow) narrow->showTab(index);
+    if (index == 0 || index == 1) _controller->_loadThreatEnabled();
+    if (index == 0) _controller->_loadDwm();
+}
+
+void HomeScreen::_selectDest(OrvoRailDest dest)
+{
+    if (dest == _railDest) return;
+    haptic(HapticKind::selectionClick);
+    _railDest = dest;
+    if (wide) wide->showDest(dest);
+    // The products page shows the threat flag too, so it is fresh whenever a page shows it.
+    if (dest == OrvoRailDest::vpn || dest == OrvoRailDest::threat || dest == OrvoRailDest::apps)
+        _controller->_loadThreatEnabled();
+    if (dest == OrvoRailDest::vpn || dest == OrvoRailDest::darkWeb) _controller->_loadDwm();
+}
+
+void HomeScreen::_activateLayer(const QString &key)
+{
+    if (key == u"vpn"_s) {
+        if (!_controller->_isBusy()) _controller->_toggle();
+    } else if (key == u"threat"_s) {
+        _switchTab(1);
+    } else if (key == u"dwm"_s) {
+        _switchTab(2);
+    }
+}
+
+void HomeScreen::_dismissBanner()
+{
+    _bannerDismissed = true;
+    if (wide) wide->refresh();
+}
+
+QCoro::Task<QVariant> HomeScreen::_push(QWidget *page)
+{
+    ui::OrvoNavigator *navigator = ui::OrvoNavigator::of(this);
+    if (pushing || !navigator) {
+        delete page;
+        co_return QVariant();
+    }
+    pushing = true;
+    QPointer guard(this);
+    const QVariant result = co_await navigator->push(page);
+    if (guard) pushing = false;
+    co_return result;
+}
+
+QCoro::Task<> HomeScreen::_openLocations()
+{
+    if (pushing) co_return;
+    haptic(HapticKind::selectionClick);
+    QPointer guard(this);
+    const QVariant result = co_await _push(new vpn::LocationsScreen(_controller->selectedCountry().code));
+    if (!guard || !result.canConvert<vpn::Country>()) co_return;
+    co_await _controller->_switchLocation(result.value<vpn::Country>());
+}
+
+QCoro::Task<> HomeScreen::_openProfile()
+{
+    if (pushing) co_return;
+    haptic(HapticKind::lightImpact);
+    co_await _push(pages::profile(false));
+}
+
+QCoro::Task<> HomeScreen::_openSettings()
+{
+    if (pushing) co_return;
+    haptic(HapticKind::lightImpact);
+    co_await _push(pages::settings());
+}
+
+void HomeScreen::_showNotice(const QString &text, ConnectionController::NoticeAction action)
+{
+    if (action == ConnectionController::NoticeAction::signIn) {
+        QPointer guard(this);
+        ui::OrvoNotice::showWithAction(this, text, ui::OrvoNotice::Kind::failure, u"Sign in"_s, [guard] {
+            if (guard) guard->_signInAgain();
+        });
+        return;
+    }
+    ui::OrvoNotice::show(this, text, ui::OrvoNotice::Kind::failure);
+}
+
+QCoro::Task<> HomeScreen::_signInAgain()
+{
+    if (signingOut) co_return;
+    signingOut = true;
     QPointer guard(this);
     try {
-        // The gate fades back to sign-in on the signed-out event.
+        // The gate fades to the sign-in screen on the signed-out event.
         co_await backend::Brain::instance().signOut();
-    } catch (...) {
-        if (guard) ui::OrvoNotice::show(this, QStringLiteral("Could not sign out. Try again."), ui::OrvoNotice::Kind::failure);
+    } catch (const std::exception &) {
+        if (guard) ui::OrvoNotice::show(this, u"Could not sign out. Try again."_s, ui::OrvoNotice::Kind::failure);
     }
-    if (!guard) co_return;
-    busy = false;
-    signOut->setBusy(false);
+    if (guard) signingOut = false;
 }
 
 } // namespace orvo::dashboard

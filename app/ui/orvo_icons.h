@@ -42,4 +42,18 @@ inline constexpr QChar visibility{0xe8f4};
 inline constexpr QChar visibilityOff{0xe8f5};
 inline constexpr QChar privacyTip{0xf0dc};
 
+inline constexpr QChar travelExplore{0xe2db};
+inline constexpr QChar fingerprint{0xe90d};
+inline constexpr QChar lockOpen{0xe898};
+inline constexpr QChar bolt{0xea0b};
+inline constexpr QChar powerSettings{0xe8ac};
+inline constexpr QChar notificationsNone{0xe7f5};
+inline constexpr QChar arrowForward{0xe5c8};
+inline constexpr QChar check{0xe5ca};
+inline constexpr QChar locationOn{0xe0c8};
+inline constexpr QChar removeCircleOutline{0xe15d};
+inline constexpr QChar gppGood{0xf013};
+inline constexpr QChar gppMaybe{0xf014};
+inline constexpr QChar manageSearch{0xf02f};
+
 } // namespace orvo::ui::icons

@@ -1,5 +1,6 @@
 #include "app/ui/orvo_notice.h"
 
+#include "app/ui/orvo_button.h"
 #include "app/ui/orvo_theme.h"
 #include "app/ui/orvo_timer.h"
 
@@ -25,6 +26,44 @@ OrvoNotice *OrvoNotice::show(QWidget *context, const QString &text, Kind kind, s
     notice->raise();
     return notice;
 }
+
+OrvoNotice *OrvoNotice::showWithAction(QWidget *context, const QString &text, Kind kind, const QString &actionLabel,
+                                       std::function<void()> onAction, std::chrono::milliseconds duration)
+{
+    OrvoNotice *notice = show(context, text, kind, duration);
+    if (!notice) return nullptr;
+    auto *button = new OrvoButton(actionLabel, OrvoButton::Style::text, notice);
+    button->setObjectName(QStringLiteral("noticeAction"));
+    QPointer<OrvoNotice> guard(notice);
+    connect(button, &QAbstractButton::clicked, notice, [guard, onAction = std::move(onAction)] {
+        if (guard) guard->dismiss();
+        if (onAction) onAction();
+    });
+    notice->action = button;
+    notice->place();
+    button->show();
+    return notice;
+}
+
+void OrvoNotice::setBottomInset(QWidget *owner, int inset)
+{
+    owner->setProperty("orvoNoticeInset", inset);
+}
+
+namespace {
+
+// The largest inset asked for by a visible widget of the window.
+int bottomInset(const QWidget *window)
+{
+    int inset = 0;
+    for (const QWidget *widget : window->findChildren<QWidget *>()) {
+        const QVariant asked = widget->property("orvoNoticeInset");
+        if (asked.isValid() && widget->isVisible()) inset = qMax(inset, asked.toInt());
+    }
+    return inset;
+}
+
+} // namespace
 
 OrvoNotice *OrvoNotice::current(QWidget *context)
 {
@@ -69,9 +108,16 @@ void OrvoNotice::place()
     const QWidget *window = parentWidget();
     const int width = qMin(kMaxWidth, window->width() - 2 * kMargin);
     const QFontMetrics metrics(orvoTheme().font(14, QFont::Medium));
-    const QRect textBox = metrics.boundingRect(QRect(0, 0, width - 2 * kPadX, 10'000), Qt::TextWordWrap, message);
-    const int height = textBox.height() + 2 * kPadY;
-    setGeometry((window->width() - width) / 2, window->height() - height - kMargin - 8, width, height);
+    const int actionWidth = action ? action->sizeHint().width() + 8 : 0;
+    const QRect textBox =
+        metrics.boundingRect(QRect(0, 0, width - 2 * kPadX - actionWidth, 10'000), Qt::TextWordWrap, message);
+    const int height = qMax(textBox.height() + 2 * kPadY, action ? action->sizeHint().height() + 12 : 0);
+    setGeometry((window->width() - width) / 2, window->height() - bottomInset(window) - height - kMargin - 8, width,
+                height);
+    if (action) {
+        const QSize hint = action->sizeHint();
+        action->setGeometry(width - kPadX + 8 - hint.width(), (height - hint.height()) / 2, hint.width(), hint.height());
+    }
 }
 
 void OrvoNotice::paintEvent(QPaintEvent *)
@@ -84,7 +130,9 @@ void OrvoNotice::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     painter.setPen(theme.text);
     painter.setFont(theme.font(14, QFont::Medium));
-    painter.drawText(rect().adjusted(kPadX, kPadY, -kPadX, -kPadY), Qt::TextWordWrap | Qt::AlignVCenter, message);
+    const int actionWidth = action ? action->sizeHint().width() + 8 : 0;
+    painter.drawText(rect().adjusted(kPadX, kPadY, -kPadX - actionWidth, -kPadY), Qt::TextWordWrap | Qt::AlignVCenter,
+                     message);
 }
 
 } // namespace orvo::ui

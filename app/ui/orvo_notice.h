@@ -3,9 +3,11 @@
 // failures. One notice per window; a new one replaces the one shown.
 
 #include <QPointer>
+#include <QAbstractButton>
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 
 namespace orvo::ui {
 
@@ -20,10 +22,18 @@ public:
     // Shows `text` over the window of `context` for `duration` (on the clock seam).
     static OrvoNotice *show(QWidget *context, const QString &text, Kind kind = Kind::info,
                             std::chrono::milliseconds duration = std::chrono::seconds(4));
+    // The same with one action at its right end (a text button); tapping it runs `onAction` and
+    // closes the notice.
+    static OrvoNotice *showWithAction(QWidget *context, const QString &text, Kind kind, const QString &actionLabel,
+                                      std::function<void()> onAction,
+                                      std::chrono::milliseconds duration = std::chrono::seconds(8));
+    // Room kept free at the bottom of the window while `owner` is visible (a bottom bar).
+    static void setBottomInset(QWidget *owner, int inset);
     // The notice now shown over the window of `context`, or null.
     static OrvoNotice *current(QWidget *context);
 
     QString text() const { return message; }
+    QAbstractButton *actionButton() const { return action; }
     Kind kind() const { return noticeKind; }
     void dismiss();
 
@@ -37,6 +47,7 @@ private:
 
     QString message;
     Kind noticeKind;
+    QAbstractButton *action = nullptr;
     OrvoTimer *timer;
 };
 

@@ -60,6 +60,7 @@ OrvoUpdateGate::OrvoUpdateGate(UpdateStatus status, QWidget *parent) : QWidget(p
     download->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(download, &QAbstractButton::clicked, this, [url = status.url] { UpdateService::_openDownload(url); });
     layout->addWidget(download);
+    controls = layout;
 
     auto *centre = new QWidget;
     auto *centreLayout = new QHBoxLayout(centre);
@@ -70,6 +71,11 @@ OrvoUpdateGate::OrvoUpdateGate(UpdateStatus status, QWidget *parent) : QWidget(p
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(new orvo::ui::OrvoBackground(centre, std::nullopt, 260, this));
+}
+
+void OrvoUpdateGate::addControl(QWidget *control)
+{
+    controls->addWidget(control);
 }
 
 QString OrvoUpdateGate::message(const UpdateStatus &status)

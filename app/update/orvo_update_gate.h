@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace orvo::update {
 
 class OrvoUpdateGate : public QWidget
@@ -17,6 +19,13 @@ public:
     explicit OrvoUpdateGate(UpdateStatus status, QWidget *parent = nullptr);
 
     static QString message(const UpdateStatus &status);
+
+    // A further control under the download button, for what must stay reachable behind the gate
+    // (taking a running tunnel down). The gate takes ownership.
+    void addControl(QWidget *control);
+
+private:
+    QVBoxLayout *controls = nullptr;
 };
 
 } // namespace orvo::update

@@ -94,8 +94,8 @@ private slots:
         QCOMPARE(gate.shownScreen(), home.data());
         QCOMPARE(switched.size(), 1);
 
-        // Signing out from the signed-in page fades back to a fresh sign-in screen.
-        QTest::mouseClick(home->findChild<ui::OrvoButton *>(u"signOutButton"_qs), Qt::LeftButton);
+        // Signing out (the profile page's action) fades back to a fresh sign-in screen.
+        QCoro::waitFor(signOut());
         QTRY_COMPARE(gate.shownKey(), u"auth"_qs);
         auto *fresh = qobject_cast<account::AuthScreen *>(gate.shownScreen());
         QVERIFY(fresh);

@@ -1,0 +1,27 @@
+#pragma once
+// What both home layouts say about the connection right now: colour, status line, pill, hero.
+
+#include "app/vpn/country.h"
+
+#include <QColor>
+#include <QString>
+
+namespace orvo::dashboard {
+
+class ConnectionController;
+
+struct HomeStatus
+{
+    bool connected = false;
+    bool busy = false;
+    QColor color;
+    vpn::Country country;
+    QString cardLine;      // under the name on the narrow connect card
+    QString pill;          // the wide top bar's status pill
+    QString heroTitle;
+    QString heroSubtitle;
+
+    static HomeStatus of(const ConnectionController &controller);
+};
+
+} // namespace orvo::dashboard

@@ -28,8 +28,6 @@ inline constexpr QChar mail{0xe158};
 inline constexpr QChar mailOutline{0xe0e1};
 inline constexpr QChar markEmailUnread{0xf18a};
 inline constexpr QChar addCircleOutline{0xe148};
-inline constexpr QChar gppGood{0xf013};
-inline constexpr QChar gppMaybe{0xf014};
 inline constexpr QChar warningAmber{0xf083};
 inline constexpr QChar password{0xf042};
 inline constexpr QChar arrowUpward{0xe5d8};

@@ -2,11 +2,14 @@
 
 #include "app/platform/platform.h"
 #include "app/ui/orvo_background.h"
+#include "app/ui/orvo_chips.h"
 #include "app/ui/orvo_glass.h"
 #include "app/ui/orvo_icon.h"
+#include "app/ui/orvo_icon_button.h"
 #include "app/ui/orvo_icons.h"
 #include "app/ui/orvo_label.h"
 #include "app/ui/orvo_navigator.h"
+#include "app/ui/orvo_page_parts.h"
 #include "app/ui/orvo_pressable.h"
 #include "app/ui/orvo_theme.h"
 
@@ -28,37 +31,6 @@ namespace {
 
 constexpr QChar kCheckGlyph{0xe5ca};
 
-// An icon-only control: the back arrow, the clear cross.
-class IconButton : public orvo::ui::OrvoPressable
-{
-public:
-    IconButton(QChar glyph, const QString &name, QWidget *parent) : OrvoPressable(parent), glyph(glyph)
-    {
-        setAccessibleName(name);
-        setFixedSize(44, 44);
-        setFocusPolicy(Qt::TabFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (isHovered()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(255, 255, 255, 18));
-            painter.drawEllipse(rect().adjusted(2, 2, -2, -2));
-        }
-        painter.setFont(orvoTheme().iconFont(22));
-        painter.setPen(orvoTheme().text);
-        painter.drawText(rect(), Qt::AlignCenter, QString(glyph));
-        paintFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 21);
-    }
-
-private:
-    QChar glyph;
-};
-
 // The magnifier with a stroke through it: nothing was found.
 class SearchOffIcon : public QWidget
 {
@@ -76,64 +48,6 @@ protected:
         painter.setPen(QPen(orvoTheme().muted, 3.5, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(10, 10), QPointF(46, 46));
     }
-};
-
-// The use-case tags as small rounded labels, wrapping onto further lines.
-class UseCaseChips : public QWidget
-{
-public:
-    UseCaseChips(QStringList tags, QWidget *parent) : QWidget(parent), tags(std::move(tags))
-    {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAccessibleName(this->tags.join(u", "_s));
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return layoutChips(width).second; }
-    QSize sizeHint() const override { return {200, layoutChips(200).second}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setFont(font());
-        const auto chips = layoutChips(width()).first;
-        for (int i = 0; i < chips.size(); ++i) {
-            QPainterPath path;
-            path.addRoundedRect(chips[i], 8, 8);
-            painter.fillPath(path, QColor(0x25, 0x63, 0xEB, 0x24));
-            painter.setPen(QColor(0x9D, 0xB8, 0xFF));
-            painter.drawText(chips[i], Qt::AlignCenter, tags[i]);
-        }
-    }
-
-private:
-    static constexpr int kPadX = 8, kHeight = 20, kGap = 6;
-
-    QFont font() const { return orvoTheme().font(11, QFont::Medium); }
-
-    std::pair<QList<QRectF>, int> layoutChips(int width) const
-    {
-        const QFontMetricsF metrics(font());
-        QList<QRectF> rects;
-        qreal x = 0, y = 0;
-        for (const QString &tag : tags) {
-            const qreal w = metrics.horizontalAdvance(tag) + 2 * kPadX;
-            if (x > 0 && x + w > width) {
-                x = 0;
-                y += kHeight + kGap;
-            }
-            rects << QRectF(x, y, w, kHeight);
-            x += w + kGap;
-        }
-        return {rects, tags.isEmpty() ? 0 : int(y) + kHeight};
-    }
-
-    QStringList tags;
 };
 
 QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
@@ -177,7 +91,7 @@ public:
         }
         if (!country.useCases.isEmpty()) {
             column->addSpacing(3);
-            column->addWidget(new UseCaseChips(country.useCases, this));
+            column->addWidget(new orvo::ui::OrvoChips(country.useCases, QColor(0x25, 0x63, 0xEB, 0x24), QColor(0x9D, 0xB8, 0xFF), this));
         }
         row->addLayout(column, 1);
 
@@ -216,14 +130,6 @@ private:
     bool comingSoon;
 };
 
-QWidget *divider(QWidget *parent)
-{
-    auto *line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(u"background: rgba(255,255,255,0.06);"_s);
-    return line;
-}
-
 } // namespace
 
 LocationsScreen::LocationsScreen(QString selectedCode, QWidget *parent)
@@ -249,7 +155,7 @@ LocationsScreen::LocationsScreen(QString selectedCode, QWidget *parent)
 
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
-    auto *back = new IconButton(orvo::ui::icons::arrowBack, u"Back"_s, column);
+    auto *back = new orvo::ui::OrvoIconButton(orvo::ui::icons::arrowBack, u"Back"_s, column);
     back->setObjectName(u"backButton"_s);
     connect(back, &QAbstractButton::clicked, this, [this] { _close(std::nullopt); });
     top->addWidget(back);
@@ -273,7 +179,7 @@ LocationsScreen::LocationsScreen(QString selectedCode, QWidget *parent)
     _search->setStyleSheet(u"QLineEdit { background: transparent; color: %1; border: none; }"_s.arg(theme.text.name()));
     connect(_search, &QLineEdit::textChanged, this, &LocationsScreen::_setQuery);
     searchLayout->addWidget(_search, 1);
-    _clear = new IconButton(orvo::ui::icons::close, u"Clear search"_s, searchBox);
+    _clear = new orvo::ui::OrvoIconButton(orvo::ui::icons::close, u"Clear search"_s, searchBox);
     _clear->setObjectName(u"clearButton"_s);
     _clear->setFixedSize(38, 38);
     _clear->hide();
@@ -286,18 +192,8 @@ LocationsScreen::LocationsScreen(QString selectedCode, QWidget *parent)
     top->addWidget(searchBox, 1);
     columnLayout->addLayout(top);
 
-    auto *scroll = new QScrollArea(column);
+    auto *scroll = orvo::ui::orvoPageScroll(column);
     scroll->setObjectName(u"locationsScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A thin bar that sits beside the cards instead of eating into their rounded edge.
-    scroll->setStyleSheet(
-        u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-        "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255,255,255,0.14); border-radius: 3px; min-height: 32px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"_s);
     _body = new QWidget;
     _body->setAttribute(Qt::WA_TranslucentBackground);
     _bodyLayout = new QVBoxLayout(_body);
@@ -384,7 +280,7 @@ void LocationsScreen::_rebuild()
         rowsLayout->setContentsMargins(0, 0, 0, 0);
         rowsLayout->setSpacing(0);
         for (int i = 0; i < countries.size(); ++i) {
-            if (i > 0) rowsLayout->addWidget(divider(rows));
+            if (i > 0) rowsLayout->addWidget(orvo::ui::orvoDivider(rows));
             const Country country = countries[i];
             auto *row = new LocationRow(country, country.code == selectedCode, comingSoon, rows);
             if (!comingSoon)

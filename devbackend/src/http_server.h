@@ -31,8 +31,10 @@ public:
     bool serve();
     void stop();
 
-private:
+    // The router behind the socket: every request the server reads goes through here.
     void dispatch(const httplib::Request &req, httplib::Response &res);
+
+private:
     bool handleDev(const httplib::Request &req, httplib::Response &res);
 
     Context &ctx_;

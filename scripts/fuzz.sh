@@ -22,9 +22,14 @@ usage() {
 }
 
 have_clang() {
-  command -v clang >/dev/null && command -v clang++ >/dev/null \
-    && echo 'int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' \
-       | clang++ -x c++ -fsanitize=fuzzer -o /dev/null - 2>/dev/null
+  command -v clang >/dev/null && command -v clang++ >/dev/null || return 1
+  local probe
+  probe=$(mktemp -d) || return 1
+  echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }' >"$probe/probe.cpp"
+  clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null
+  local found=$?
+  rm -rf "$probe"
+  return $found
 }
 
 build_targets() {

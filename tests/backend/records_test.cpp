@@ -3,6 +3,7 @@
 
 #include "app/backend/client/backend_errors.h"
 #include "app/backend/client/json_read.h"
+#include "app/backend/client/session.h"
 #include "app/backend/dwm_summary.h"
 #include "app/backend/password_check_result.h"
 #include "app/backend/vpn_config.h"
@@ -37,6 +38,8 @@ private slots:
     void passwordCheck();
     void vpnConfig_data();
     void vpnConfig();
+    void sessionExpiry_data();
+    void sessionExpiry();
 };
 
 void RecordsTest::truncatedIntegers_data()
@@ -202,6 +205,35 @@ void RecordsTest::vpnConfig()
     const VpnConfig config = VpnConfig::fromJson(parsed);
     QCOMPARE(config.endpoint, u"1.2.3.4:51820"_qs);
     QCOMPARE(config.wgQuickConfig, u"[Interface]\n"_qs);
+}
+
+// Stamps at the ends of the 64-bit range, from an answer or a damaged store, must not wrap around.
+void RecordsTest::sessionExpiry_data()
+{
+    QTest::addColumn<QString>("expiry");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("expiresSoon");
+    QTest::newRow("an hour from now") << R"("expires_in": 3600)" << true << false;
+    QTest::newRow("expires_in at the top of the range") << R"("expires_in": 9223372036854774784)" << false << false;
+    QTest::newRow("expires_in at the bottom of the range") << R"("expires_in": -9223372036854774784)" << true << true;
+    QTest::newRow("expires_at far in the past") << R"("expires_at": -9223372036854774784)" << true << true;
+    QTest::newRow("expires_at far in the future") << R"("expires_at": 9223372036854774784)" << true << false;
+}
+
+void RecordsTest::sessionExpiry()
+{
+    QFETCH(QString, expiry);
+    QFETCH(bool, ok);
+    QFETCH(bool, expiresSoon);
+    const QByteArray json = R"({"access_token": "a", "refresh_token": "r", "user": {"id": "u"}, )" + expiry.toUtf8() + "}";
+    constexpr qint64 now = 1765800000;
+    if (!ok) {
+        QVERIFY_THROWS_EXCEPTION(FormatException, Session::fromJson(object(json.constData()), now));
+        return;
+    }
+    const Session session = Session::fromJson(object(json.constData()), now);
+    QCOMPARE(session.expiresWithin(now, 60), expiresSoon);
+    QCOMPARE(Session::fromStored(session.publicJson(), session.secretJson()).expiresWithin(now, 60), expiresSoon);
 }
 
 QTEST_GUILESS_MAIN(RecordsTest)

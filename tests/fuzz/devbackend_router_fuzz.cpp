@@ -5,7 +5,7 @@
 //   body
 // In header values "$ANON" stands for the public key and "$USER" for a signed-in user's access
 // token, so the fuzzer reaches the handlers behind the key and session checks. Every request gets
-// an answer with a status; injected faults are cleared after each one.
+// an answer with a valid status; injected faults are cleared after each one.
 #include "fuzz_check.h"
 
 #include "devbackend/src/config.h"
@@ -48,7 +48,8 @@ void dispatch(httplib::Request &req)
 {
     httplib::Response res;
     backend->server->dispatch(req, res);
-    FUZZ_CHECK(res.status >= 100 && res.status <= 599);
+    // -1: left unset, which the server sends as 200.
+    FUZZ_CHECK(res.status == -1 || (res.status >= 100 && res.status <= 599));
 }
 
 } // namespace
@@ -76,7 +77,18 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     applySeeds(*backend->ctx, backend->server->auth(), backend->server->dwm());
     const auto user = backend->server->auth().createUser("fuzz@orvo.example", std::string("fuzz-password"));
     FUZZ_CHECK(!user.id.empty());
-    backend->userToken = backend->server->auth().issueSession(user.id, "password").value("access_token", "");
+    // Signed in the way the application signs in.
+    httplib::Request signIn;
+    signIn.method = "POST";
+    signIn.path = "/auth/v1/token";
+    signIn.params.emplace("grant_type", "password");
+    signIn.headers.emplace("apikey", backend->ctx->anonKey);
+    signIn.body = R"({"email": "fuzz@orvo.example", "password": "fuzz-password"})";
+    httplib::Response session;
+    backend->server->dispatch(signIn, session);
+    const auto answer = nlohmann::json::parse(session.body, nullptr, false);
+    FUZZ_CHECK(session.status == 200 && answer.is_object());
+    backend->userToken = answer.value("access_token", "");
     FUZZ_CHECK(!backend->userToken.empty());
     // The folder goes when the process ends; a crash leaves it for the reproducer.
     std::atexit([] { std::filesystem::remove_all(backend->ctx->config.dataDir); });

@@ -33,7 +33,10 @@ Session Session::fromJson(const QJsonObject &object, qint64 nowSeconds)
     session.tokenType = json::optionalString(object, kTokenType).value_or(QStringLiteral("bearer"));
     session.expiresIn = json::optionalInteger(object, kExpiresIn).value_or(3600);
     // Servers that leave out "expires_at" mean "expires_in" from now.
-    session.expiresAt = json::optionalInteger(object, kExpiresAt).value_or(nowSeconds + session.expiresIn);
+    if (const std::optional<qint64> expiresAt = json::optionalInteger(object, kExpiresAt))
+        session.expiresAt = *expiresAt;
+    else if (qAddOverflow(nowSeconds, session.expiresIn, &session.expiresAt))
+        throw FormatException(QStringLiteral("\"expires_in\" is out of range"));
     if (!object.value(kUser).isObject())
         throw FormatException(QStringLiteral("the session has no user"));
     session.user = User::fromJson(object.value(kUser).toObject());

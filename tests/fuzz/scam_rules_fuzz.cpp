@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -35,12 +36,17 @@ QList<LinkScanner::Match> referenceMatches(const QString &text)
     return out;
 }
 
+// The best of three, so a busy machine's pauses do not count.
 double secondsFor(const QString &text)
 {
-    const auto start = std::chrono::steady_clock::now();
-    const ScamRules rules = ScamRules::analyse(text);
-    (void)rules;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const ScamRules rules = ScamRules::analyse(text);
+        (void)rules;
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
 }
 
 void reportGrowth(const QString &text)
@@ -53,8 +59,8 @@ void reportGrowth(const QString &text)
     static double worst = 0;
     if (once > 0.0005 && four / once > worst) {
         worst = four / once;
-        std::fprintf(stderr, "linear check: %lld chars %.4fs, x4 %.4fs, ratio %.2f%s\n", (long long)base.size(),
-                     once, four, four / once, four / once > 8 ? " ABOVE 8" : "");
+        std::fprintf(stderr, "linear check: %lld chars %.4fs, x4 %.4fs, ratio %.2f%s [%s]\n", (long long)base.size(),
+                     once, four, four / once, four / once > 8 ? " ABOVE 8" : "", qPrintable(text.left(40)));
     }
 }
 

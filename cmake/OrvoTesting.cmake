@@ -38,8 +38,10 @@ function(orvo_add_gtest)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  # In a cross build CTest runs the target under the toolchain's emulator (Wine).
+  # In a cross build CTest runs the target under the toolchain's emulator (Wine), whose own bound
+  # follows the test's: a busy machine slows every Wine start, and the test may take its full time.
+  math(EXPR wine_timeout "${T_TIMEOUT} - 10")
   add_test(NAME ${T_NAME} COMMAND ${target})
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "gtest;${T_LABELS}"
-    ENVIRONMENT "ORVO_TEST_BINARY_DIR=${PROJECT_BINARY_DIR};ORVO_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENV}")
+    ENVIRONMENT "ORVO_TEST_BINARY_DIR=${PROJECT_BINARY_DIR};ORVO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ORVO_WINE_TIMEOUT=${wine_timeout};${T_ENV}")
 endfunction()

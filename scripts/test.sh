@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and runs every suite: the native suites in the sanitizer build,
-# the Windows build under Wine, and (as root) the tunnel end-to-end suite. Ends with one line
+# a short pass of the fuzz targets, the Windows build under Wine, and (as root) the tunnel
+# end-to-end suite. Ends with one line
 # "N passed, N failed" over all of them.
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
@@ -25,6 +26,9 @@ else
   echo "0 1" > "$results/native-build.count"
   status=1
 fi
+
+# The fuzz targets, a short fixed pass each, in their own clang build (skipped without clang).
+"$top/scripts/fuzz.sh" --ci "$results" || status=1
 
 # The Windows build, run under Wine.
 if [ -x "$top/scripts/test-wine.sh" ]; then

@@ -300,10 +300,16 @@ QCoro::Task<bool> Brain::getThreatProtectionEnabled()
         co_return true;
     const std::optional<QJsonObject> row = co_await client().selectMaybeSingle(
         QStringLiteral("profiles"), QStringLiteral("threat_protection_enabled"), QStringLiteral("id"), user->id);
-    if (!row)
-        co_return true;
-    const QJsonValue value = row->value(QStringLiteral("threat_protection_enabled"));
-    co_return !(value.isBool() && !value.toBool());
+    co_return _protectionEnabled(row);
+}
+
+bool Brain::_protectionEnabled(const std::optional<QJsonObject> &profileRow)
+{
+    // Only an explicit false turns protection off; no row or any other value keeps it on.
+    if (!profileRow)
+        return true;
+    const QJsonValue value = profileRow->value(QStringLiteral("threat_protection_enabled"));
+    return !(value.isBool() && !value.toBool());
 }
 
 QCoro::Task<> Brain::setThreatProtection(bool enabled)

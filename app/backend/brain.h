@@ -74,6 +74,8 @@ public:
     static BrainException failureRuleError(const FunctionException &failure);
     // Upper-case hex SHA-1 of the UTF-8 bytes, split 5 + 35.
     static std::pair<QString, QString> passwordDigestParts(const QString &password);
+    // The protection flag of a "profiles" row (none: no row).
+    static bool _protectionEnabled(const std::optional<QJsonObject> &profileRow);
     // Build settings, with the ORVO_* environment overrides of development builds.
     static BackendClient::Config configFromBuild();
 

@@ -127,10 +127,15 @@ QCoro::Task<UrlScanResult> ScannerService::scanUrl(QString url)
 {
     QJsonObject request{{QStringLiteral("url"), url}};
     const FunctionResult result = co_await _client().invoke(QStringLiteral("scan-url"), request);
+    co_return _urlAnswer(result);
+}
+
+UrlScanResult ScannerService::_urlAnswer(const FunctionResult &result)
+{
     const auto body = objectAnswer(result);
     if (!body) throw answerError(result);
     optionalText(*body, "host"); // read for its type only
-    co_return UrlScanResult{_verdict(body->value(QLatin1String("verdict"))), optionalText(*body, "category")};
+    return UrlScanResult{_verdict(body->value(QLatin1String("verdict"))), optionalText(*body, "category")};
 }
 
 QCoro::Task<FileScanResult> ScannerService::scanFile(QString path)
@@ -175,15 +180,25 @@ QCoro::Task<FileScanResult> ScannerService::_onlineFileLookup(QString sha256, st
     Q_UNUSED(name); // only the digest leaves the device
     QJsonObject request{{QStringLiteral("sha256"), sha256}};
     const FunctionResult result = co_await _client().invoke(QStringLiteral("scan-file"), request);
+    co_return _fileAnswer(result);
+}
+
+FileScanResult ScannerService::_fileAnswer(const FunctionResult &result)
+{
     const auto body = objectAnswer(result);
     if (!body) throw answerError(result);
-    co_return fileResult(*body, false);
+    return fileResult(*body, false);
 }
 
 QCoro::Task<QList<FileScanResult>> ScannerService::scanHashes(QStringList hashes)
 {
     QJsonObject request{{QStringLiteral("hashes"), QJsonArray::fromStringList(hashes)}};
     const FunctionResult result = co_await _client().invoke(QStringLiteral("scan-file"), request);
+    co_return _batchAnswer(result);
+}
+
+QList<FileScanResult> ScannerService::_batchAnswer(const FunctionResult &result)
+{
     const auto body = objectAnswer(result);
     if (!body) throw ScannerException(kScanFailed);
 
@@ -195,7 +210,7 @@ QCoro::Task<QList<FileScanResult>> ScannerService::scanHashes(QStringList hashes
         if (!item.isObject()) throw ScanAnswerTypeError("a \"results\" item is not an object");
         results.append(fileResult(item.toObject(), true));
     }
-    co_return results;
+    return results;
 }
 
 } // namespace orvo::threat

@@ -11,6 +11,7 @@
 
 namespace orvo::backend {
 class BackendClient;
+struct FunctionResult;
 }
 
 namespace orvo::threat {
@@ -41,6 +42,11 @@ public:
 
     QCoro::Task<FileScanResult> _onlineFileLookup(QString sha256, std::optional<QString> name);
     static ScanVerdict _verdict(const QJsonValue &value);
+    // The readers of the "scan-url" and "scan-file" answers; each throws ScannerException or
+    // ScanAnswerTypeError for an answer it cannot take.
+    static UrlScanResult _urlAnswer(const orvo::backend::FunctionResult &result);
+    static FileScanResult _fileAnswer(const orvo::backend::FunctionResult &result);
+    static QList<FileScanResult> _batchAnswer(const orvo::backend::FunctionResult &result);
 
 private:
     MalwareDb &_db;

@@ -38,9 +38,11 @@ public:
     bool serve();
     void stop();
 
+    // The router behind the socket: every request the server reads goes through here.
+    void dispatch(const httplib::Request &req, httplib::Response &res);
+
 private:
     void install(httplib::Server &server);
-    void dispatch(const httplib::Request &req, httplib::Response &res);
     bool handleDev(const httplib::Request &req, httplib::Response &res);
 
     Context &ctx_;

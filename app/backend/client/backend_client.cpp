@@ -846,15 +846,20 @@ QCoro::Task<std::optional<QJsonObject>> BackendClient::selectMaybeSingle(QString
     const QString query = QStringLiteral("select=") + percent(columns, ",") + u'&' + percent(column) +
                           QStringLiteral("=eq.") + percent(value);
     const RawReply raw = co_await _restRequest("GET", table, query, {});
-    const std::optional<QJsonValue> rows = parseJsonValue(raw.body);
+    co_return _maybeSingleRow(raw.body, table);
+}
+
+std::optional<QJsonObject> BackendClient::_maybeSingleRow(const QByteArray &body, const QString &table)
+{
+    const std::optional<QJsonValue> rows = parseJsonValue(body);
     if (!rows || !rows->isArray())
         throw FormatException(QStringLiteral("the rows of \"") + table + QStringLiteral("\" are not a JSON array"));
     const QJsonArray array = rows->toArray();
     if (array.isEmpty())
-        co_return std::nullopt;
+        return std::nullopt;
     if (array.size() > 1 || !array.first().isObject())
         throw FormatException(QStringLiteral("expected at most one row of \"") + table + u'"');
-    co_return array.first().toObject();
+    return array.first().toObject();
 }
 
 QCoro::Task<> BackendClient::update(QString table, QJsonObject values, QString column, QString value)
@@ -865,10 +870,7 @@ QCoro::Task<> BackendClient::update(QString table, QJsonObject values, QString c
 // ---------------------------------------------------------------------------------------------------
 // Functions
 
-namespace {
-
-// `strict`: a JSON answer that does not parse is an error; for an error answer it is kept as text.
-FunctionBody decodeFunctionBody(const QString &contentType, const QByteArray &bytes, bool strict)
+FunctionBody BackendClient::_decodeFunctionBody(const QString &contentType, const QByteArray &bytes, bool strict)
 {
     FunctionBody body;
     const QString media = mediaType(contentType);
@@ -894,8 +896,6 @@ FunctionBody decodeFunctionBody(const QString &contentType, const QByteArray &by
     return body;
 }
 
-} // namespace
-
 QCoro::Task<FunctionResult> BackendClient::invoke(QString function, QJsonObject body)
 {
     QPointer<BackendClient> self(this);
@@ -905,8 +905,8 @@ QCoro::Task<FunctionResult> BackendClient::invoke(QString function, QJsonObject 
     const RawReply raw = co_await _send("POST", _endpoint(QStringLiteral("/functions/v1/") + percent(function)),
                                         headers, compact(body), token, _config.requestTimeout, kBackendMaxBytes);
     if (raw.status < 200 || raw.status > 299)
-        throw FunctionException(raw.status, decodeFunctionBody(raw.contentType, raw.body, false), raw.reasonPhrase);
-    co_return FunctionResult{raw.status, decodeFunctionBody(raw.contentType, raw.body, true)};
+        throw FunctionException(raw.status, _decodeFunctionBody(raw.contentType, raw.body, false), raw.reasonPhrase);
+    co_return FunctionResult{raw.status, _decodeFunctionBody(raw.contentType, raw.body, true)};
 }
 
 } // namespace orvo::backend

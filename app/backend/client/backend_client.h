@@ -116,6 +116,12 @@ public:
     // localhost (and names under it) or a loopback address, bracketed or not.
     static bool isLoopbackHost(const QString &host);
 
+    // The readers of answer bodies, exposed for their tests. `strict`: a JSON answer that does not
+    // parse is an error; for an error answer it is kept as text.
+    static FunctionBody _decodeFunctionBody(const QString &contentType, const QByteArray &bytes, bool strict);
+    // The rows of a single-row select: none, or the one object; throws FormatException.
+    static std::optional<QJsonObject> _maybeSingleRow(const QByteArray &body, const QString &table);
+
 Q_SIGNALS:
     void authStateChanged(const orvo::backend::AuthState &state);
 

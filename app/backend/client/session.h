@@ -4,6 +4,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaType>
 #include <QtCore/QString>
+#include <QtCore/qnumeric.h>
 #include <optional>
 
 namespace orvo::backend {
@@ -34,7 +35,14 @@ struct Session {
     // Joins the two halves again; throws FormatException.
     static Session fromStored(const QJsonObject &publicPart, const QJsonObject &secretPart);
 
-    bool expiresWithin(qint64 nowSeconds, qint64 marginSeconds) const { return expiresAt - nowSeconds < marginSeconds; }
+    // Any stored or answered stamp, however far off, without wrapping around.
+    bool expiresWithin(qint64 nowSeconds, qint64 marginSeconds) const
+    {
+        qint64 left = 0;
+        if (qSubOverflow(expiresAt, nowSeconds, &left))
+            return expiresAt < nowSeconds;
+        return left < marginSeconds;
+    }
 };
 
 enum class AuthEvent { initialSession, signedIn, signedOut, tokenRefreshed, userUpdated };

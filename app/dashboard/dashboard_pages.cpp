@@ -2,27 +2,26 @@
 
 #include "app/account/profile_screen.h"
 #include "app/account/settings_screen.h"
-#include "app/dashboard/coming_page.h"
+#include "app/breach/security_screen.h"
 #include "app/dashboard/products_screen.h"
+#include "app/threat/screens/device_scan_screen.h"
+#include "app/threat/screens/threat_protection_screen.h"
 
 namespace orvo::dashboard::pages {
 
-using namespace Qt::StringLiterals;
-
 QWidget *threatProtection(bool embedded)
 {
-    return new ComingPage(u"Threat Protection"_s, embedded);
+    return new threat::ThreatProtectionScreen(embedded);
 }
 
 QWidget *deviceScan(bool embedded)
 {
-    return new ComingPage(u"Antivirus"_s, embedded);
+    return new threat::DeviceScanScreen(embedded);
 }
 
 QWidget *security(bool embedded, std::function<void()> onAssetsChanged)
 {
-    (void)onAssetsChanged;
-    return new ComingPage(u"Dark Web Monitor"_s, embedded);
+    return new breach::SecurityScreen(embedded, std::move(onAssetsChanged));
 }
 
 QWidget *profile(bool embedded)

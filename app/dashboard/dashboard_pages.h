@@ -1,5 +1,5 @@
 #pragma once
-// The pages the dashboard opens, built in one place: a screen that has landed is wired here.
+// The pages the dashboard opens, built in one place.
 
 #include <QWidget>
 

@@ -350,7 +350,7 @@ private slots:
         host->release(Reply::ok());
         QTRY_VERIFY(!backend::Brain::instance().currentSession());
         QTRY_COMPARE(shownKey(), u"auth"_qs);
-        QCOMPARE(window->depth(), 1);
+        QTRY_COMPARE(window->depth(), 1);
         QVERIFY(noticeText().isEmpty());
     }
 

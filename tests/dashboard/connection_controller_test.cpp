@@ -377,6 +377,9 @@ private slots:
     void breachCounts()
     {
         open();
+        // The embedded security screen loads the listing once when it is created: let that answer
+        // come first, so the planted one reaches the controller's own load.
+        QTest::qWait(1500);
         const QJsonObject summary{{u"enabled"_qs, false}, {u"total_hits"_qs, 3}, {u"assets"_qs, QJsonArray{}},
                                   {u"hits"_qs, QJsonArray{}}};
         QVERIFY(app.backend().setFault(u"dwm-list"_qs, 200, QJsonDocument(summary).toJson(QJsonDocument::Compact)));

@@ -79,6 +79,10 @@ bool DevBackend::start(QString *error)
                           dir_->path()};
     if (devMode_)
         arguments << QStringLiteral("--dev");
+    // Every request of a suite comes from loopback, so the per-address limit of failed sign-ins
+    // would let one suite's refusal cases lock out its later cases; a suite that tests the limit
+    // sets its own (the last value given wins).
+    arguments << QStringLiteral("--failed-attempts") << QStringLiteral("0");
     arguments += extraArguments_;
     process_->start(binary, arguments, QIODevice::ReadOnly);
     if (!process_->waitForStarted(kStartTimeoutMs))

@@ -54,6 +54,8 @@ void dispatch(httplib::Request &req)
 
 } // namespace
 
+constexpr const char *kHost = "127.0.0.1:54321";
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     static std::ostringstream discarded;
@@ -83,6 +85,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     signIn.path = "/auth/v1/token";
     signIn.params.emplace("grant_type", "password");
     signIn.headers.emplace("apikey", backend->ctx->anonKey);
+    signIn.headers.emplace("Host", kHost);
     signIn.body = R"({"email": "fuzz@orvo.example", "password": "fuzz-password"})";
     httplib::Response session;
     backend->server->dispatch(signIn, session);
@@ -118,14 +121,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::string value = line.substr(colon + 1);
         value.erase(0, value.find_first_not_of(' '));
         value = replaced(replaced(value, "$ANON", backend->ctx->anonKey), "$USER", backend->userToken);
+        value = replaced(value, "$DEV", backend->ctx->devToken);
         req.headers.emplace(line.substr(0, colon), value);
     }
+    // The server answers only loopback names: without one every request stops at that check.
+    if (!req.has_header("Host")) req.headers.emplace("Host", kHost);
     if (headEnd != std::string::npos) req.body = input.substr(headEnd + 2);
     dispatch(req);
 
     httplib::Request clear;
     clear.method = "DELETE";
     clear.path = "/_dev/faults";
+    clear.headers.emplace("Host", kHost);
+    clear.headers.emplace("X-Dev-Token", backend->ctx->devToken);
     dispatch(clear);
     return 0;
 }

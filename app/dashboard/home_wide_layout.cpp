@@ -354,8 +354,8 @@ QWidget *HomeWideLayout::buildDarkWebCard()
     header->addWidget(new OrvoBadge(u"Free"_s, kGreen, inner), 0, Qt::AlignVCenter);
     header->addStretch(1);
     layout->addLayout(header);
-    layout->addWidget(wrapped(u"Type any password to find out if it's been leaked in a real-world data breach. Your "
-                              u"password stays on this device \u2014 we never see it."_s, inner));
+    layout->addWidget(wrapped(u"Type any password to find out if it's been leaked in a real-world data breach. Only its "
+                              u"SHA-1 hash is sent for the check, never the password itself."_s, inner));
     auto feature = [&](const QString &name, const QString &line, const QString &badge, const QColor &color) {
         auto *row = new QWidget(inner);
         auto *rowLayout = new QHBoxLayout(row);

@@ -379,7 +379,9 @@ private slots:
         QFETCH(QString, notice);
         QPointer<ProfileScreen> page = openProfile();
         host->script("disconnect", Reply::error("stop_failed", "The service did not stop"));
-        host->script("stage", stageAfter);
+        // The service's one-second poll asks for the stage too: enough answers that it cannot take
+        // the one the sign-out asks for.
+        for (int i = 0; i < 30; ++i) host->script("stage", stageAfter);
         tap(page, rowName.constData());
         QTRY_VERIFY(dialog());
         answer("confirmButton");

@@ -4,6 +4,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
 #include <shellapi.h>
 #else
 #include <unistd.h>
@@ -13,7 +14,10 @@ namespace runner {
 
 namespace {
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 
 // Decodes one code point at `i`, advancing it; false for any invalid sequence.
 bool decodeUtf8(std::string_view text, std::size_t &i, char32_t &out)
@@ -26,10 +30,20 @@ bool decodeUtf8(std::string_view text, std::size_t &i, char32_t &out)
     }
     std::size_t length;
     char32_t min;
-    if ((c0 & 0xE0) == 0xC0) { length = 2; out = c0 & 0x1F; min = 0x80; }
-    else if ((c0 & 0xF0) == 0xE0) { length = 3; out = c0 & 0x0F; min = 0x800; }
-    else if ((c0 & 0xF8) == 0xF0) { length = 4; out = c0 & 0x07; min = 0x10000; }
-    else return false;
+    if ((c0 & 0xE0) == 0xC0) {
+        length = 2;
+        out = c0 & 0x1F;
+        min = 0x80;
+    } else if ((c0 & 0xF0) == 0xE0) {
+        length = 3;
+        out = c0 & 0x0F;
+        min = 0x800;
+    } else if ((c0 & 0xF8) == 0xF0) {
+        length = 4;
+        out = c0 & 0x07;
+        min = 0x10000;
+    } else
+        return false;
     if (text.size() - i < length) return false;
     for (std::size_t k = 1; k < length; ++k) {
         const auto c = static_cast<unsigned char>(text[i + k]);
@@ -114,7 +128,10 @@ NativeText Utf8ToWide(const std::string &text)
     return NativeText(reinterpret_cast<const wchar_t *>(wide.data()), wide.size());
 }
 
-std::vector<std::string> ReadArguments(int, char **) { return ArgumentsFromCommandLine(::GetCommandLineW()); }
+std::vector<std::string> ReadArguments(int, char **)
+{
+    return ArgumentsFromCommandLine(::GetCommandLineW());
+}
 
 std::vector<std::string> ArgumentsFromCommandLine(const wchar_t *commandLine)
 {
@@ -122,7 +139,8 @@ std::vector<std::string> ArgumentsFromCommandLine(const wchar_t *commandLine)
     int count = 0;
     wchar_t **argv = ::CommandLineToArgvW(commandLine, &count);
     if (!argv) return arguments;
-    for (int i = 1; i < count; ++i) arguments.push_back(WideToUtf8(argv[i]));
+    for (int i = 1; i < count; ++i)
+        arguments.push_back(WideToUtf8(argv[i]));
     ::LocalFree(argv);
     return arguments;
 }
@@ -137,14 +155,21 @@ std::string ExecutableDirectory()
     return slash == std::wstring::npos ? std::string() : WideToUtf8(path.substr(0, slash));
 }
 #else
-std::string WideToUtf8(const NativeText &text) { return isValidUtf8(text) ? text : std::string(); }
+std::string WideToUtf8(const NativeText &text)
+{
+    return isValidUtf8(text) ? text : std::string();
+}
 
-NativeText Utf8ToWide(const std::string &text) { return isValidUtf8(text) ? text : std::string(); }
+NativeText Utf8ToWide(const std::string &text)
+{
+    return isValidUtf8(text) ? text : std::string();
+}
 
 std::vector<std::string> ReadArguments(int argc, char **argv)
 {
     std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back(WideToUtf8(argv[i] ? argv[i] : ""));
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(WideToUtf8(argv[i] ? argv[i] : ""));
     return arguments;
 }
 
@@ -174,10 +199,14 @@ int RunMode(Mode mode, const std::vector<std::string> &arguments, tunnel_control
     // The routines take UTF-8; the round trip through the OS's text form keeps the conversion strict.
     const std::string second = arguments.size() >= 2 ? WideToUtf8(Utf8ToWide(arguments[1])) : std::string();
     switch (mode) {
-    case Mode::service: return tunnel_control::RunService(port, second);
-    case Mode::install: return tunnel_control::InstallService(port, second);
-    case Mode::uninstall: return tunnel_control::UninstallService(port);
-    case Mode::desktop: break;
+    case Mode::service:
+        return tunnel_control::RunService(port, second);
+    case Mode::install:
+        return tunnel_control::InstallService(port, second);
+    case Mode::uninstall:
+        return tunnel_control::UninstallService(port);
+    case Mode::desktop:
+        break;
     }
     return 1;
 }

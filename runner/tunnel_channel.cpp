@@ -88,7 +88,10 @@ void drainState(TunnelChannel::State &state)
     }
 }
 
-void startDetached(std::function<void()> work) { std::thread(std::move(work)).detach(); }
+void startDetached(std::function<void()> work)
+{
+    std::thread(std::move(work)).detach();
+}
 
 void runWorker(std::shared_ptr<TunnelChannel::State> state, std::shared_ptr<MethodResult> reply,
                const Operation &operation)
@@ -156,9 +159,10 @@ void handle(const std::shared_ptr<TunnelChannel::State> &state, const std::share
                            return tunnel_control::Connect(port, config, error);
                        });
     } else if (call.method == "disconnect") {
-        startOperation(state, workers, std::move(result), [](tunnel_control::ServicePort &port, tunnel_control::OpError *error) {
-            return tunnel_control::Disconnect(port, error);
-        });
+        startOperation(state, workers, std::move(result),
+                       [](tunnel_control::ServicePort &port, tunnel_control::OpError *error) {
+                           return tunnel_control::Disconnect(port, error);
+                       });
     } else {
         result->notImplemented();
     }
@@ -177,17 +181,19 @@ void RunTunnelCompletion(std::unique_ptr<TunnelCompletion> completion)
     if (completion) completion->run();
 }
 
-TunnelChannel::TunnelChannel(orvo::engine::BinaryMessenger &messenger, std::shared_ptr<tunnel_control::ServicePort> port,
-                             TunnelPost post, TunnelWorkerStart startWorker)
+TunnelChannel::TunnelChannel(orvo::engine::BinaryMessenger &messenger,
+                             std::shared_ptr<tunnel_control::ServicePort> port, TunnelPost post,
+                             TunnelWorkerStart startWorker)
     : state(std::make_shared<State>()), workers(std::make_shared<Workers>()), channel(messenger, kTunnelChannelName)
 {
     state->port = std::move(port);
     state->post = std::move(post);
     state->startWorker = startWorker ? std::move(startWorker) : TunnelWorkerStart(startDetached);
     std::weak_ptr<State> weak = state;
-    channel.setMethodCallHandler([weak, workers = workers](const MethodCall &call, std::unique_ptr<MethodResult> result) {
-        if (const auto current = weak.lock()) handle(current, workers, call, std::move(result));
-    });
+    channel.setMethodCallHandler(
+        [weak, workers = workers](const MethodCall &call, std::unique_ptr<MethodResult> result) {
+            if (const auto current = weak.lock()) handle(current, workers, call, std::move(result));
+        });
 }
 
 TunnelChannel::~TunnelChannel()
@@ -199,15 +205,23 @@ TunnelChannel::~TunnelChannel()
     drainState(*state);
 }
 
-bool TunnelChannel::busy() const { return state->busy.load(); }
+bool TunnelChannel::busy() const
+{
+    return state->busy.load();
+}
 
-int TunnelChannel::liveWorkers() const { return workers->count(); }
+int TunnelChannel::liveWorkers() const
+{
+    return workers->count();
+}
 
-void TunnelChannel::drainFallback() { drainState(*state); }
+void TunnelChannel::drainFallback()
+{
+    drainState(*state);
+}
 
 std::unique_ptr<TunnelChannel> RegisterTunnelChannel(orvo::engine::BinaryMessenger &messenger,
-                                                     std::shared_ptr<tunnel_control::ServicePort> port,
-                                                     TunnelPost post)
+                                                     std::shared_ptr<tunnel_control::ServicePort> port, TunnelPost post)
 {
     return std::make_unique<TunnelChannel>(messenger, std::move(port), std::move(post));
 }

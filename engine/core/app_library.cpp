@@ -18,8 +18,8 @@ bool AppLibrary::load(const std::string &path)
 {
 #ifdef _WIN32
     // The path is UTF-8: convert strictly, since the ANSI call would mangle non-ASCII folders.
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
-                                           nullptr, 0);
+    const int length =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), nullptr, 0);
     std::wstring widePath(static_cast<size_t>(length > 0 ? length : 0), L'\0');
     if (length <= 0 || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
                                            widePath.data(), length) != length) {

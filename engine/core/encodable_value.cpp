@@ -14,8 +14,14 @@ const EncodableValue *EncodableValue::find(const std::string &key) const
 
 namespace {
 
-template<typename T> bool less(const T &a, const T &b) { return a < b; }
-bool less(std::monostate, std::monostate) { return false; }
+template <typename T> bool less(const T &a, const T &b)
+{
+    return a < b;
+}
+bool less(std::monostate, std::monostate)
+{
+    return false;
+}
 
 bool less(const EncodableList &a, const EncodableList &b)
 {
@@ -32,8 +38,14 @@ bool less(const EncodableMap &a, const EncodableMap &b)
     });
 }
 
-template<typename T> bool equal(const T &a, const T &b) { return a == b; }
-bool equal(std::monostate, std::monostate) { return true; }
+template <typename T> bool equal(const T &a, const T &b)
+{
+    return a == b;
+}
+bool equal(std::monostate, std::monostate)
+{
+    return true;
+}
 
 bool equal(const EncodableList &a, const EncodableList &b)
 {

@@ -15,8 +15,8 @@ using EncodableList = std::vector<EncodableValue>;
 using EncodableMap = std::map<EncodableValue, EncodableValue>;
 using EncodableBytes = std::vector<uint8_t>;
 
-using EncodableVariant = std::variant<std::monostate, bool, int32_t, int64_t, double, std::string,
-                                      EncodableBytes, EncodableList, EncodableMap>;
+using EncodableVariant = std::variant<std::monostate, bool, int32_t, int64_t, double, std::string, EncodableBytes,
+                                      EncodableList, EncodableMap>;
 
 // Holds the variant rather than deriving from it: a recursive variant's own comparison operators
 // cannot be instantiated in C++20, so this class orders values itself.
@@ -35,7 +35,7 @@ public:
     EncodableValue(EncodableMap m) : data(std::move(m)) {}
 
     bool isNull() const { return std::holds_alternative<std::monostate>(data); }
-    template<typename T> const T *get() const { return std::get_if<T>(&data); }
+    template <typename T> const T *get() const { return std::get_if<T>(&data); }
     const EncodableVariant &variant() const { return data; }
 
     // The value stored under a text key of a map, or null when this is no map or the key is missing.

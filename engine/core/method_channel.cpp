@@ -14,14 +14,20 @@ MethodResult::~MethodResult()
     }
 }
 
-void MethodResult::success(const EncodableValue &value) { answer(MethodReply::success(value)); }
+void MethodResult::success(const EncodableValue &value)
+{
+    answer(MethodReply::success(value));
+}
 
 void MethodResult::error(const std::string &code, const std::string &message, const EncodableValue &details)
 {
     answer(MethodReply::error(code, message, details));
 }
 
-void MethodResult::notImplemented() { answer(MethodReply::notImplemented()); }
+void MethodResult::notImplemented()
+{
+    answer(MethodReply::notImplemented());
+}
 
 void MethodResult::answer(const MethodReply &value)
 {

@@ -8,9 +8,9 @@ namespace orvo::engine {
 
 struct Project
 {
-    std::string assetsPath;      // <exe dir>/data/assets
-    std::string icuDataPath;     // <exe dir>/data/icudtl.dat
-    std::string libraryPath;     // <exe dir>/data/app.so (app.dll on Windows)
+    std::string assetsPath;  // <exe dir>/data/assets
+    std::string icuDataPath; // <exe dir>/data/icudtl.dat
+    std::string libraryPath; // <exe dir>/data/app.so (app.dll on Windows)
     std::vector<std::string> entryArguments;
 
     // The three paths inside the "data" folder beside the executable.

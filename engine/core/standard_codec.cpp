@@ -36,7 +36,7 @@ public:
 
     void byte(uint8_t b) { bytes.push_back(b); }
 
-    template<typename T> void raw(T value)
+    template <typename T> void raw(T value)
     {
         uint8_t buffer[sizeof(T)];
         std::memcpy(buffer, &value, sizeof(T));
@@ -65,9 +65,21 @@ public:
 private:
     void write(std::monostate) { byte(kNull); }
     void write(bool b) { byte(b ? kTrue : kFalse); }
-    void write(int32_t i) { byte(kInt32); raw(i); }
-    void write(int64_t i) { byte(kInt64); raw(i); }
-    void write(double d) { byte(kDouble); raw(d); }
+    void write(int32_t i)
+    {
+        byte(kInt32);
+        raw(i);
+    }
+    void write(int64_t i)
+    {
+        byte(kInt64);
+        raw(i);
+    }
+    void write(double d)
+    {
+        byte(kDouble);
+        raw(d);
+    }
     void write(const std::string &s)
     {
         byte(kString);
@@ -84,7 +96,8 @@ private:
     {
         byte(kList);
         size(list.size());
-        for (const auto &item : list) value(item);
+        for (const auto &item : list)
+            value(item);
     }
     void write(const EncodableMap &map)
     {
@@ -111,7 +124,7 @@ public:
         return true;
     }
 
-    template<typename T> bool raw(T &out)
+    template <typename T> bool raw(T &out)
     {
         if (static_cast<size_t>(end - data) < sizeof(T)) return false;
         std::memcpy(&out, data, sizeof(T));
@@ -143,12 +156,33 @@ public:
         uint8_t tag;
         if (!byte(tag)) return false;
         switch (tag) {
-        case kNull: out = EncodableValue(); return true;
-        case kTrue: out = EncodableValue(true); return true;
-        case kFalse: out = EncodableValue(false); return true;
-        case kInt32: { int32_t i; if (!raw(i)) return false; out = EncodableValue(i); return true; }
-        case kInt64: { int64_t i; if (!raw(i)) return false; out = EncodableValue(i); return true; }
-        case kDouble: { double d; if (!raw(d)) return false; out = EncodableValue(d); return true; }
+        case kNull:
+            out = EncodableValue();
+            return true;
+        case kTrue:
+            out = EncodableValue(true);
+            return true;
+        case kFalse:
+            out = EncodableValue(false);
+            return true;
+        case kInt32: {
+            int32_t i;
+            if (!raw(i)) return false;
+            out = EncodableValue(i);
+            return true;
+        }
+        case kInt64: {
+            int64_t i;
+            if (!raw(i)) return false;
+            out = EncodableValue(i);
+            return true;
+        }
+        case kDouble: {
+            double d;
+            if (!raw(d)) return false;
+            out = EncodableValue(d);
+            return true;
+        }
         case kString: {
             size_t n;
             if (!size(n) || remaining() < n) return false;
@@ -189,7 +223,8 @@ public:
             out = EncodableValue(std::move(map));
             return true;
         }
-        default: return false;
+        default:
+            return false;
         }
     }
 
@@ -201,7 +236,7 @@ private:
 };
 
 // Allocation failures on hostile input become "cannot decode", like any other bad input.
-template<typename Decode> auto decodeGuarded(Decode decode) -> decltype(decode())
+template <typename Decode> auto decodeGuarded(Decode decode) -> decltype(decode())
 {
     try {
         return decode();
@@ -273,7 +308,10 @@ MethodReply MethodReply::error(std::string code, std::string message, EncodableV
     return reply;
 }
 
-MethodReply MethodReply::notImplemented() { return {}; }
+MethodReply MethodReply::notImplemented()
+{
+    return {};
+}
 
 EncodableBytes StandardCodec::encodeValue(const EncodableValue &value)
 {
@@ -304,7 +342,8 @@ EncodableBytes StandardCodec::encodeReply(const MethodReply &reply)
 {
     Writer writer;
     switch (reply.kind) {
-    case MethodReply::Kind::notImplemented: break;
+    case MethodReply::Kind::notImplemented:
+        break;
     case MethodReply::Kind::success:
         writer.byte(kSuccess);
         writer.value(reply.value);

@@ -51,7 +51,8 @@ bool QtViewController::start()
     }
     argumentStorage = project.entryArguments;
     argumentPointers.clear();
-    for (const auto &argument : argumentStorage) argumentPointers.push_back(argument.c_str());
+    for (const auto &argument : argumentStorage)
+        argumentPointers.push_back(argument.c_str());
 
     const OrvoAppContext context{
         ORVO_APP_ABI_VERSION,

@@ -81,11 +81,9 @@ pid_t startWireguardGo(const std::string &program, const std::string &interfaceN
                     const_cast<char *>("WG_I_PREFER_BUGGY_USERSPACE_TO_POLISHED_KMOD=1"), nullptr};
     const pid_t parent = getpid();
     const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
+    if (pid != 0) return pid;
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent)
-        _exit(127);
+    if (getppid() != parent) _exit(127);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -122,22 +120,18 @@ public:
         removeStaleSocket();
 
         child = startWireguardGo(tools.wireguardGo, kTunnelInterface);
-        if (child < 0)
-            return failed("could not start wireguard-go: %s", std::strerror(errno));
-        if (!waitForSocket())
-            return false;
+        if (child < 0) return failed("could not start wireguard-go: %s", std::strerror(errno));
+        if (!waitForSocket()) return false;
 
         ToolOptions setconf;
         setconf.input = wgSetconfText(config, plan.fwmark());
         setconf.discardStderr = true; // wg quotes offending lines, and these hold the keys
         ToolRun run = runTool(tools.wg, {"setconf", kTunnelInterface, "/dev/stdin"}, setconf);
         setconf.input.assign(setconf.input.size(), '\0');
-        if (!run.ok())
-            return failed("wg setconf was refused (exit %d)", run.exitCode);
+        if (!run.ok()) return failed("wg setconf was refused (exit %d)", run.exitCode);
 
         for (const IpCommand &command : plan.up) {
-            if (stopPending())
-                return failed("stop requested while coming up");
+            if (stopPending()) return failed("stop requested while coming up");
             if (!runTool(tools.ip, command).ok())
                 return failed("ip %s %s failed", command[0].c_str(), command.size() > 1 ? command[1].c_str() : "");
         }
@@ -148,14 +142,12 @@ public:
     bool runUntilStopped()
     {
         for (;;) {
-            if (waitForStopOrChild(-1))
-                return true;
+            if (waitForStopOrChild(-1)) return true;
             int status = 0;
             if (!childAlive(child, &status)) {
                 child = -1;
                 // systemd stops the whole control group: a stop signal may trail the child's end.
-                if (stopPending() || waitForStopOrChild(200))
-                    return true;
+                if (stopPending() || waitForStopOrChild(200)) return true;
                 logLine(SD_ERR, "wireguard-go ended unexpectedly");
                 return false;
             }
@@ -164,8 +156,7 @@ public:
 
     void tearDown()
     {
-        if (tornDown)
-            return;
+        if (tornDown) return;
         tornDown = true;
         revertDns();
         if (child > 0) {
@@ -188,8 +179,7 @@ public:
     {
         std::string text = std::to_string(config.peers.size()) + " peer(s), " +
                            std::to_string(config.interface.addresses.size()) + " address(es)";
-        if (plan.fullTunnel4 || plan.fullTunnel6)
-            text += ", all traffic";
+        if (plan.fullTunnel4 || plan.fullTunnel6) text += ", all traffic";
         if (dns != DnsBackend::none)
             text += dns == DnsBackend::resolved ? ", DNS via systemd-resolved" : ", DNS via resolvconf";
         return text;
@@ -224,26 +214,24 @@ private:
     {
         const long long deadline = monotonicMs() + kSocketWaitMs;
         for (;;) {
-            struct stat st{};
-            if (stat(socketPath().c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
-                return true;
+            struct stat st
+            {
+            };
+            if (stat(socketPath().c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return true;
             int status = 0;
             if (!childAlive(child, &status)) {
                 child = -1;
                 return failed("wireguard-go exited while starting");
             }
-            if (monotonicMs() >= deadline)
-                return failed("wireguard-go did not open its control socket");
-            if (waitForStopOrChild(20))
-                return failed("stop requested while coming up");
+            if (monotonicMs() >= deadline) return failed("wireguard-go did not open its control socket");
+            if (waitForStopOrChild(20)) return failed("stop requested while coming up");
         }
     }
 
     bool applyDns()
     {
         const WgInterface &in = config.interface;
-        if (in.dnsServers.empty() && in.dnsSearch.empty())
-            return true;
+        if (in.dnsServers.empty() && in.dnsSearch.empty()) return true;
         const std::string resolvectl = findSystemTool("resolvectl");
         const std::string resolvconf = findSystemTool("resolvconf");
         if (!resolvectl.empty() && access("/run/systemd/resolve/io.systemd.Resolve", F_OK) == 0) {
@@ -252,13 +240,10 @@ private:
             std::vector<std::string> servers = {"dns", kTunnelInterface};
             servers.insert(servers.end(), in.dnsServers.begin(), in.dnsServers.end());
             std::vector<std::string> domains = {"domain", kTunnelInterface};
-            if (plan.fullTunnel4 || plan.fullTunnel6)
-                domains.push_back("~.");
+            if (plan.fullTunnel4 || plan.fullTunnel6) domains.push_back("~.");
             domains.insert(domains.end(), in.dnsSearch.begin(), in.dnsSearch.end());
-            if (!in.dnsServers.empty() && !runTool(dnsTool, servers).ok())
-                return failed("resolvectl dns failed");
-            if (domains.size() > 2 && !runTool(dnsTool, domains).ok())
-                return failed("resolvectl domain failed");
+            if (!in.dnsServers.empty() && !runTool(dnsTool, servers).ok()) return failed("resolvectl dns failed");
+            if (domains.size() > 2 && !runTool(dnsTool, domains).ok()) return failed("resolvectl domain failed");
             return true;
         }
         if (!resolvconf.empty()) {
@@ -313,10 +298,13 @@ bool readTunnelConfigFile(const std::string &path, std::string &text, std::strin
     text.clear();
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        error = errno == ELOOP ? "the config path is a symbolic link" : std::string("cannot open the config: ") + std::strerror(errno);
+        error = errno == ELOOP ? "the config path is a symbolic link"
+                               : std::string("cannot open the config: ") + std::strerror(errno);
         return false;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     bool ok = fstat(fd, &st) == 0;
     if (!ok)
         error = "cannot inspect the config";
@@ -328,21 +316,17 @@ bool readTunnelConfigFile(const std::string &path, std::string &text, std::strin
     while (ok) {
         char buffer[4096];
         const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             error = "cannot read the config", ok = false;
             break;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         text.append(buffer, static_cast<size_t>(n));
-        if (text.size() > kMaxWgQuickConfigBytes)
-            error = "the config is larger than 64 KiB", ok = false;
+        if (text.size() > kMaxWgQuickConfigBytes) error = "the config is larger than 64 KiB", ok = false;
     }
     close(fd);
-    if (!ok)
-        text.assign(text.size(), '\0'), text.clear();
+    if (!ok) text.assign(text.size(), '\0'), text.clear();
     return ok;
 }
 
@@ -373,8 +357,7 @@ int runLinuxTunnel(const std::string &configPath, const TunnelTools &tools)
 
     Tunnel tunnel(*parsed.config, tools);
     const long long started = monotonicMs();
-    if (!tunnel.bringUp())
-        return 0;
+    if (!tunnel.bringUp()) return 0;
     const std::string status = "STATUS=Tunnel up: " + tunnel.summary();
     sd_notify(0, ("READY=1\n" + status).c_str());
     logLine(SD_NOTICE, "tunnel up in %lld ms: %s", monotonicMs() - started, tunnel.summary().c_str());

@@ -31,10 +31,8 @@ void sleepMs(long ms)
 
 int exitCodeOf(int status)
 {
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
 }
 
@@ -49,9 +47,10 @@ std::string findSystemTool(const std::string &name)
 {
     for (const char *folder : kToolFolders) {
         std::string path = std::string(folder) + "/" + name;
-        struct stat st{};
-        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111))
-            return path;
+        struct stat st
+        {
+        };
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111)) return path;
     }
     return {};
 }
@@ -68,8 +67,7 @@ ToolRun runTool(const std::string &path, const std::vector<std::string> &argumen
     char *envp[] = {const_cast<char *>(pathVariable.c_str()), const_cast<char *>("LC_ALL=C"), nullptr};
 
     int input[2] = {-1, -1};
-    if (!options.input.empty() && pipe2(input, O_CLOEXEC) != 0)
-        return run;
+    if (!options.input.empty() && pipe2(input, O_CLOEXEC) != 0) return run;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -78,8 +76,7 @@ ToolRun runTool(const std::string &path, const std::vector<std::string> &argumen
     else
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (options.discardStderr)
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (options.discardStderr) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
     // The caller may block or ignore signals; the tool starts with the defaults.
     posix_spawnattr_t attributes;
@@ -98,11 +95,9 @@ ToolRun runTool(const std::string &path, const std::vector<std::string> &argumen
     const int spawned = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), envp);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (input[0] >= 0)
-        close(input[0]);
+    if (input[0] >= 0) close(input[0]);
     if (spawned != 0) {
-        if (input[1] >= 0)
-            close(input[1]);
+        if (input[1] >= 0) close(input[1]);
         return run;
     }
     run.started = true;
@@ -117,10 +112,8 @@ ToolRun runTool(const std::string &path, const std::vector<std::string> &argumen
         size_t done = 0;
         while (done < options.input.size()) {
             ssize_t n = write(input[1], options.input.data() + done, options.input.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
             done += static_cast<size_t>(n);
         }
         close(input[1]);
@@ -138,8 +131,7 @@ ToolRun runTool(const std::string &path, const std::vector<std::string> &argumen
             run.exitCode = exitCodeOf(status);
             return run;
         }
-        if (done < 0 && errno != EINTR)
-            return run;
+        if (done < 0 && errno != EINTR) return run;
         if (monotonicMs() >= deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);

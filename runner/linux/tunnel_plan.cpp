@@ -33,16 +33,15 @@ TunnelPlan planTunnel(const WgQuickConfig &config, const std::string &interfaceN
 
     for (const IpPrefix &address : config.interface.addresses)
         plan.up.push_back({familyFlag(address.family), "address", "add", address.toString(), "dev", interfaceName});
-    plan.up.push_back({"link", "set", "mtu", std::to_string(config.interface.mtu.value_or(kDefaultMtu)), "up",
-                       "dev", interfaceName});
+    plan.up.push_back(
+        {"link", "set", "mtu", std::to_string(config.interface.mtu.value_or(kDefaultMtu)), "up", "dev", interfaceName});
 
     // Most specific first, each network once.
     std::vector<IpPrefix> routes;
     for (const WgPeer &peer : config.peers)
         for (const IpPrefix &allowed : peer.allowedIps) {
             const IpPrefix net = allowed.network();
-            if (std::find(routes.begin(), routes.end(), net) == routes.end())
-                routes.push_back(net);
+            if (std::find(routes.begin(), routes.end(), net) == routes.end()) routes.push_back(net);
         }
     std::stable_sort(routes.begin(), routes.end(),
                      [](const IpPrefix &a, const IpPrefix &b) { return a.prefix > b.prefix; });
@@ -50,19 +49,18 @@ TunnelPlan planTunnel(const WgQuickConfig &config, const std::string &interfaceN
     for (const IpPrefix &route : routes) {
         if (route.prefix == 0) {
             (route.family == 4 ? plan.fullTunnel4 : plan.fullTunnel6) = true;
-            plan.up.push_back({familyFlag(route.family), "route", "replace", route.toString(), "dev", interfaceName,
-                               "table", table});
+            plan.up.push_back(
+                {familyFlag(route.family), "route", "replace", route.toString(), "dev", interfaceName, "table", table});
         } else {
             plan.up.push_back({familyFlag(route.family), "route", "replace", route.toString(), "dev", interfaceName});
         }
     }
     for (int family : {4, 6}) {
-        if (!(family == 4 ? plan.fullTunnel4 : plan.fullTunnel6))
-            continue;
+        if (!(family == 4 ? plan.fullTunnel4 : plan.fullTunnel6)) continue;
         plan.up.push_back({familyFlag(family), "rule", "add", "not", "fwmark", mark, "table", table, "priority",
                            std::to_string(kTunnelRulePriority)});
-        plan.up.push_back({familyFlag(family), "rule", "add", "table", "main", "suppress_prefixlength", "0",
-                           "priority", std::to_string(kSuppressRulePriority)});
+        plan.up.push_back({familyFlag(family), "rule", "add", "table", "main", "suppress_prefixlength", "0", "priority",
+                           std::to_string(kSuppressRulePriority)});
     }
     plan.down = cleanupCommands(interfaceName);
     return plan;

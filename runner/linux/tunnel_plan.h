@@ -16,7 +16,7 @@
 namespace tunnel_control {
 
 inline constexpr const char *kTunnelInterface = "RaraDAD";
-inline constexpr uint32_t kTunnelFwmark = 0x5244;      // also the routing table number
+inline constexpr uint32_t kTunnelFwmark = 0x5244;        // also the routing table number
 inline constexpr uint32_t kSuppressRulePriority = 21060; // main table without its default routes
 inline constexpr uint32_t kTunnelRulePriority = 21061;   // everything unmarked to the tunnel table
 inline constexpr int kDefaultMtu = 1420;

@@ -19,7 +19,7 @@ struct IpPrefix
     std::array<uint8_t, 16> bytes{};
     int prefix = 32;
 
-    std::string address() const; // the address alone, canonical text
+    std::string address() const;  // the address alone, canonical text
     std::string toString() const; // "address/prefix"
     IpPrefix network() const;     // host bits cleared, as routes need
     bool operator==(const IpPrefix &) const = default;

@@ -67,8 +67,7 @@ public:
 };
 
 // A handle, or the error number that explains why there is none.
-template<typename Handle>
-struct Opened
+template <typename Handle> struct Opened
 {
     std::unique_ptr<Handle> handle;
     uint32_t error = win_error::kSuccess;
@@ -79,10 +78,10 @@ struct Opened
 // Everything a created or updated service is configured with.
 struct ServiceConfig
 {
-    std::string name;          // "WireGuardTunnel$RaraDAD"; a port may map it to its own unit name
+    std::string name; // "WireGuardTunnel$RaraDAD"; a port may map it to its own unit name
     std::string displayName;
     std::string description;
-    std::string binaryPath;    // the Windows command line: "<exe>" /service "<config>"
+    std::string binaryPath;     // the Windows command line: "<exe>" /service "<config>"
     std::string executablePath; // the parts of binaryPath, for ports that do not parse command lines
     std::string configPath;
     std::vector<std::string> dependencies; // "Nsi", "TcpIp"
@@ -155,8 +154,7 @@ public:
     // Starts `executable` elevated with `arguments` (no window, no console) and waits up to
     // `timeoutMs` for it to end.
     virtual ElevatedLaunch launchElevatedAndWait(const std::string &executable,
-                                                 const std::vector<std::string> &arguments,
-                                                 uint32_t timeoutMs) = 0;
+                                                 const std::vector<std::string> &arguments, uint32_t timeoutMs) = 0;
     // Copies the running executable (and, on Windows, the tunnel library beside it) into a folder only
     // administrators/root can write, replacing an earlier copy, and names the copy. The service must
     // run this copy: a program in a user-writable folder could be swapped before it runs privileged.

@@ -3,6 +3,9 @@
 
 namespace tunnel_control {
 
-std::unique_ptr<ServicePort> makePlatformPort() { return std::make_unique<StubServicePort>(); }
+std::unique_ptr<ServicePort> makePlatformPort()
+{
+    return std::make_unique<StubServicePort>();
+}
 
 } // namespace tunnel_control

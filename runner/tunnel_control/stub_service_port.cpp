@@ -13,17 +13,50 @@ using namespace win_error;
 
 // Nothing here touches the system: there is no service manager to reach and no folder to own.
 
-Opened<ManagerHandle> StubServicePort::openManager(ManagerAccess) { return {nullptr, kNotSupported}; }
-Opened<ServiceHandle> StubServicePort::openService(ManagerHandle &, const std::string &, uint32_t) { return {nullptr, kNotSupported}; }
-Opened<ServiceHandle> StubServicePort::createService(ManagerHandle &, const ServiceConfig &) { return {nullptr, kNotSupported}; }
-uint32_t StubServicePort::changeServiceConfig(ServiceHandle &, const ServiceConfig &) { return kNotSupported; }
-uint32_t StubServicePort::setServiceSidTypeUnrestricted(ServiceHandle &) { return kNotSupported; }
-uint32_t StubServicePort::setServiceDescription(ServiceHandle &, const std::string &) { return kNotSupported; }
-SecurityResult StubServicePort::setServiceSecurity(ServiceHandle &, const SecurityGrant &) { return {SecurityResult::Failure::apply, kNotSupported}; }
-uint32_t StubServicePort::deleteService(ServiceHandle &) { return kNotSupported; }
-ServiceState StubServicePort::queryState(ServiceHandle &) { return ServiceState::unknown; }
-uint32_t StubServicePort::startService(ServiceHandle &) { return kNotSupported; }
-uint32_t StubServicePort::stopService(ServiceHandle &) { return kNotSupported; }
+Opened<ManagerHandle> StubServicePort::openManager(ManagerAccess)
+{
+    return {nullptr, kNotSupported};
+}
+Opened<ServiceHandle> StubServicePort::openService(ManagerHandle &, const std::string &, uint32_t)
+{
+    return {nullptr, kNotSupported};
+}
+Opened<ServiceHandle> StubServicePort::createService(ManagerHandle &, const ServiceConfig &)
+{
+    return {nullptr, kNotSupported};
+}
+uint32_t StubServicePort::changeServiceConfig(ServiceHandle &, const ServiceConfig &)
+{
+    return kNotSupported;
+}
+uint32_t StubServicePort::setServiceSidTypeUnrestricted(ServiceHandle &)
+{
+    return kNotSupported;
+}
+uint32_t StubServicePort::setServiceDescription(ServiceHandle &, const std::string &)
+{
+    return kNotSupported;
+}
+SecurityResult StubServicePort::setServiceSecurity(ServiceHandle &, const SecurityGrant &)
+{
+    return {SecurityResult::Failure::apply, kNotSupported};
+}
+uint32_t StubServicePort::deleteService(ServiceHandle &)
+{
+    return kNotSupported;
+}
+ServiceState StubServicePort::queryState(ServiceHandle &)
+{
+    return ServiceState::unknown;
+}
+uint32_t StubServicePort::startService(ServiceHandle &)
+{
+    return kNotSupported;
+}
+uint32_t StubServicePort::stopService(ServiceHandle &)
+{
+    return kNotSupported;
+}
 
 std::string StubServicePort::currentUserSid()
 {
@@ -48,7 +81,10 @@ ElevatedLaunch StubServicePort::launchElevatedAndWait(const std::string &, const
     return {kNotSupported, false, 1};
 }
 
-ProtectedCopy StubServicePort::installProtectedCopy(const std::string &) { return {{}, kNotSupported}; }
+ProtectedCopy StubServicePort::installProtectedCopy(const std::string &)
+{
+    return {{}, kNotSupported};
+}
 
 std::string StubServicePort::executablePath()
 {
@@ -62,24 +98,57 @@ std::string StubServicePort::executablePath()
 #endif
 }
 
-std::string StubServicePort::dataFolderPath() { return "/var/lib/raradad"; }
-char StubServicePort::pathSeparator() const { return '/'; }
-std::string StubServicePort::dataRootDisplayName() const { return "/var/lib"; }
-std::string StubServicePort::tunnelLogDisplayPath() const { return "the system journal"; }
-std::string StubServicePort::tunnelLibraryName() const { return "tunnel.so"; }
+std::string StubServicePort::dataFolderPath()
+{
+    return "/var/lib/raradad";
+}
+char StubServicePort::pathSeparator() const
+{
+    return '/';
+}
+std::string StubServicePort::dataRootDisplayName() const
+{
+    return "/var/lib";
+}
+std::string StubServicePort::tunnelLogDisplayPath() const
+{
+    return "the system journal";
+}
+std::string StubServicePort::tunnelLibraryName() const
+{
+    return "tunnel.so";
+}
 
-uint32_t StubServicePort::createDirectory(const std::string &) { return kNotSupported; }
-SecurityResult StubServicePort::setFolderSecurity(const std::string &, const SecurityGrant &) { return {SecurityResult::Failure::apply, kNotSupported}; }
-Opened<FileHandle> StubServicePort::createFile(const std::string &) { return {nullptr, kNotSupported}; }
+uint32_t StubServicePort::createDirectory(const std::string &)
+{
+    return kNotSupported;
+}
+SecurityResult StubServicePort::setFolderSecurity(const std::string &, const SecurityGrant &)
+{
+    return {SecurityResult::Failure::apply, kNotSupported};
+}
+Opened<FileHandle> StubServicePort::createFile(const std::string &)
+{
+    return {nullptr, kNotSupported};
+}
 uint32_t StubServicePort::writeFile(FileHandle &, const char *, uint32_t, uint32_t &written)
 {
     written = 0;
     return kNotSupported;
 }
-uint32_t StubServicePort::deleteFile(const std::string &) { return kNotSupported; }
+uint32_t StubServicePort::deleteFile(const std::string &)
+{
+    return kNotSupported;
+}
 
-Opened<LibraryHandle> StubServicePort::loadLibrary(const std::string &) { return {nullptr, kModNotFound}; }
-EntryResult StubServicePort::runTunnelEntry(LibraryHandle &, const std::string &) { return EntryResult::missing; }
+Opened<LibraryHandle> StubServicePort::loadLibrary(const std::string &)
+{
+    return {nullptr, kModNotFound};
+}
+EntryResult StubServicePort::runTunnelEntry(LibraryHandle &, const std::string &)
+{
+    return EntryResult::missing;
+}
 
 uint64_t StubServicePort::tickCount()
 {
@@ -87,6 +156,9 @@ uint64_t StubServicePort::tickCount()
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void StubServicePort::sleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void StubServicePort::sleep(uint32_t milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 } // namespace tunnel_control

@@ -17,8 +17,7 @@ void fail(OpError *err, const char *code, std::string message)
 
 // Polls until `done` holds for the state, or the deadline passes. The order (query, check, deadline,
 // sleep) means a state reached right at the deadline still counts.
-template<typename Done>
-bool waitForState(ServicePort &port, ServiceHandle &service, uint32_t timeoutMs, Done done)
+template <typename Done> bool waitForState(ServicePort &port, ServiceHandle &service, uint32_t timeoutMs, Done done)
 {
     const uint64_t deadline = port.tickCount() + timeoutMs;
     for (;;) {
@@ -43,7 +42,10 @@ void failOpenService(OpError *err, uint32_t error)
     fail(err, "service_unavailable", FormatOpMessage("Could not open the tunnel service", error));
 }
 
-std::string sddlFor(const char *prefix, const std::string &sid) { return prefix + sid + ")"; }
+std::string sddlFor(const char *prefix, const std::string &sid)
+{
+    return prefix + sid + ")";
+}
 
 } // namespace
 
@@ -52,7 +54,10 @@ std::string FormatOpMessage(const std::string &text, uint32_t error)
     return text + " (error " + std::to_string(error) + ")";
 }
 
-std::string DataFolderPath(ServicePort &port) { return port.dataFolderPath(); }
+std::string DataFolderPath(ServicePort &port)
+{
+    return port.dataFolderPath();
+}
 
 std::string ConfigFilePath(ServicePort &port)
 {
@@ -84,7 +89,8 @@ bool Connect(ServicePort &port, const std::string &config, OpError *err)
             return false;
         }
 
-        auto service = port.openService(*manager.handle, kServiceName, kServiceQueryStatus | kServiceStart | kServiceStop);
+        auto service =
+            port.openService(*manager.handle, kServiceName, kServiceQueryStatus | kServiceStart | kServiceStop);
         if (!service) {
             const bool installable = service.error == kServiceDoesNotExist || service.error == kAccessDenied;
             if (!installable || retried) {
@@ -115,7 +121,8 @@ bool Connect(ServicePort &port, const std::string &config, OpError *err)
                 });
                 if (last == ServiceState::running) return true;
                 DeleteConfig(port);
-                fail(err, "tunnel_failed", "Tunnel service exited during startup (see " + port.tunnelLogDisplayPath() + ")");
+                fail(err, "tunnel_failed",
+                     "Tunnel service exited during startup (see " + port.tunnelLogDisplayPath() + ")");
                 return false;
             }
             DeleteConfig(port);
@@ -169,10 +176,14 @@ std::string QueryStage(ServicePort &port)
     auto service = port.openService(*manager.handle, kServiceName, kServiceQueryStatus);
     if (!service) return "disconnected";
     switch (port.queryState(*service.handle)) {
-    case ServiceState::startPending: return "connecting";
-    case ServiceState::stopPending: return "disconnecting";
-    case ServiceState::running: return "connected";
-    default: return "disconnected";
+    case ServiceState::startPending:
+        return "connecting";
+    case ServiceState::stopPending:
+        return "disconnecting";
+    case ServiceState::running:
+        return "connected";
+    default:
+        return "disconnected";
     }
 }
 
@@ -297,9 +308,12 @@ int RunService(ServicePort &port, const std::string &configPath)
     auto library = port.loadLibrary(libraryPath);
     if (!library) return kServiceLibraryMissing;
     switch (port.runTunnelEntry(*library.handle, config)) {
-    case EntryResult::missing: return kServiceEntryMissing;
-    case EntryResult::returnedZero: return kServiceEntryFailed;
-    case EntryResult::returnedNonZero: return kOk;
+    case EntryResult::missing:
+        return kServiceEntryMissing;
+    case EntryResult::returnedZero:
+        return kServiceEntryFailed;
+    case EntryResult::returnedNonZero:
+        return kOk;
     }
     return kServiceEntryFailed;
 }

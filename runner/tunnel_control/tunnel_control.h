@@ -17,8 +17,7 @@ inline constexpr const char *kDataFolderName = "RaraDAD";
 inline constexpr const char *kDisplayName = "Orvo VPN Tunnel";
 inline constexpr const char *kDescription = "Orvo VPN WireGuard tunnel (managed by the Orvo VPN app).";
 
-inline constexpr const char *kFolderSddlPrefix =
-    "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301BF;;;";
+inline constexpr const char *kFolderSddlPrefix = "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301BF;;;";
 inline constexpr const char *kServiceSddlPrefix =
     "D:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)(A;;CCLCSWLOCRRC;;;IU)"
     "(A;;CCLCSWLOCRRC;;;SU)(A;;RPWPCCLCSWLOCRRC;;;";

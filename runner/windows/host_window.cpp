@@ -6,8 +6,7 @@ namespace {
 constexpr UINT_PTR kFallbackTimer = 1;
 }
 
-HostWindow::HostWindow(orvo::engine::Project project, Engine engine,
-                       std::shared_ptr<tunnel_control::ServicePort> port)
+HostWindow::HostWindow(orvo::engine::Project project, Engine engine, std::shared_ptr<tunnel_control::ServicePort> port)
     : project(std::move(project)), engine(std::move(engine)), port(std::move(port))
 {
 }
@@ -24,7 +23,8 @@ bool HostWindow::AfterCreate()
 
     RECT client{};
     GetClientRect(GetHandle(), &client);
-    if (engine.createView) controller = engine.createView(client.right - client.left, client.bottom - client.top, project);
+    if (engine.createView)
+        controller = engine.createView(client.right - client.left, client.bottom - client.top, project);
     if (!controller || !controller->hasEngine() || !controller->nativeView()) return false;
 
     if (engine.registerPlugins) engine.registerPlugins(*controller);
@@ -70,8 +70,8 @@ void HostWindow::BeforeDestroy()
 {
     // Results already posted still get their answer, on this thread, while the engine is alive.
     MSG pending{};
-    while (ownWindow && PeekMessageW(&pending, ownWindow, runner::kTunnelResultMessage, runner::kTunnelResultMessage,
-                                     PM_REMOVE)) {
+    while (ownWindow &&
+           PeekMessageW(&pending, ownWindow, runner::kTunnelResultMessage, runner::kTunnelResultMessage, PM_REMOVE)) {
         runner::RunTunnelCompletion(
             std::unique_ptr<runner::TunnelCompletion>(reinterpret_cast<runner::TunnelCompletion *>(pending.lParam)));
     }

@@ -89,10 +89,10 @@ bool Win32Window::CreateScaled(const std::wstring &title, Point origin, Size siz
     }
 
     const double scale = DpiNear(origin) / 96.0;
-    HWND window = CreateWindowExW(0, kWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW,
-                                  static_cast<int>(origin.x * scale), static_cast<int>(origin.y * scale),
-                                  static_cast<int>(size.width * scale), static_cast<int>(size.height * scale),
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    HWND window =
+        CreateWindowExW(0, kWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, static_cast<int>(origin.x * scale),
+                        static_cast<int>(origin.y * scale), static_cast<int>(size.width * scale),
+                        static_cast<int>(size.height * scale), nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (!window) return false;
 
     ApplyTitleBarTheme(window);
@@ -137,8 +137,8 @@ std::optional<bool> Win32Window::ApplyTitleBarTheme(HWND window)
 {
     DWORD light = 1;
     DWORD size = sizeof light;
-    if (RegGetValueW(HKEY_CURRENT_USER, kPersonalizeKey, kLightThemeValue, RRF_RT_REG_DWORD, nullptr, &light,
-                     &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, kPersonalizeKey, kLightThemeValue, RRF_RT_REG_DWORD, nullptr, &light, &size) !=
+        ERROR_SUCCESS)
         return std::nullopt;
     const BOOL dark = light == 0 ? TRUE : FALSE;
     DwmSetWindowAttribute(window, kImmersiveDarkModeAttribute, &dark, sizeof dark);
@@ -187,8 +187,8 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
         if (contentWindow) {
             RECT client{};
             GetClientRect(window, &client);
-            MoveWindow(contentWindow, client.left, client.top, client.right - client.left,
-                       client.bottom - client.top, TRUE);
+            MoveWindow(contentWindow, client.left, client.top, client.right - client.left, client.bottom - client.top,
+                       TRUE);
         }
         return 0;
     }

@@ -49,8 +49,9 @@ int runWindowsDesktop(orvo::engine::Project project)
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-    auto window = std::make_unique<HostWindow>(std::move(project), DesktopEngine(),
-                                               std::shared_ptr<tunnel_control::ServicePort>(tunnel_control::makePlatformPort()));
+    auto window =
+        std::make_unique<HostWindow>(std::move(project), DesktopEngine(),
+                                     std::shared_ptr<tunnel_control::ServicePort>(tunnel_control::makePlatformPort()));
     if (!window->CreateScaled(L"orvo_vpn", {10, 10}, {1280, 720})) {
         window.reset();
         return 1;

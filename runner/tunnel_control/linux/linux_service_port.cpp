@@ -65,8 +65,7 @@ uint32_t winErrorFromBus(const sd_bus_error &error, int result)
         {SD_BUS_ERROR_TIMEOUT, win_error::kServiceRequestTimeout},
     };
     for (const auto &entry : names)
-        if (sd_bus_error_has_name(&error, entry.name))
-            return entry.win;
+        if (sd_bus_error_has_name(&error, entry.name)) return entry.win;
     return winErrorFromErrno(-result);
 }
 
@@ -128,8 +127,7 @@ uint32_t queueJob(LinuxService &service, const char *method, ServiceState pendin
     BusMessage reply;
     const int r = sd_bus_call_method(service.bus, kSystemd, kSystemdPath, kManagerInterface, method, &error.error,
                                      &reply.message, "ss", service.unit.c_str(), "replace");
-    if (r < 0)
-        return winErrorFromBus(error.error, r);
+    if (r < 0) return winErrorFromBus(error.error, r);
     const char *job = nullptr;
     if (sd_bus_message_read(reply.message, "o", &job) >= 0 && job != nullptr) {
         service.job = job;
@@ -141,15 +139,15 @@ uint32_t queueJob(LinuxService &service, const char *method, ServiceState pendin
 uint32_t reloadSystemd(sd_bus *bus)
 {
     BusError error;
-    const int r = sd_bus_call_method(bus, kSystemd, kSystemdPath, kManagerInterface, "Reload", &error.error, nullptr, "");
+    const int r =
+        sd_bus_call_method(bus, kSystemd, kSystemdPath, kManagerInterface, "Reload", &error.error, nullptr, "");
     return r < 0 ? winErrorFromBus(error.error, r) : win_error::kSuccess;
 }
 
 bool readWholeFile(const std::string &path, std::string &out)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     char buffer[4096];
     ssize_t n;
     out.clear();
@@ -165,15 +163,12 @@ uint32_t replaceFile(const std::string &path, const std::string &text, mode_t mo
     const std::string temporary = path + ".orvo-new";
     unlink(temporary.c_str());
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0)
-        return winErrorFromErrno(errno);
+    if (fd < 0) return winErrorFromErrno(errno);
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
     const bool ok = done == text.size() && fchmod(fd, mode) == 0 && fsync(fd) == 0;
@@ -194,12 +189,10 @@ uint32_t removeFile(const std::string &path)
 
 bool parseUid(const std::string &text, uid_t &uid)
 {
-    if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0'))
-        return false;
+    if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0')) return false;
     unsigned long long value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
     if (value >= 0xFFFFFFFFull) // (uid_t)-1 means "no user"
@@ -222,26 +215,23 @@ public:
                                "NameHasOwner", &error.error, &reply.message, "s", "org.freedesktop.PolicyKit1") < 0 ||
             sd_bus_message_read(reply.message, "b", &hasOwner) < 0 || !hasOwner)
             return; // not running: it reads the new rule when it starts
-        watching = sd_bus_match_signal(bus, &slot, "org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
-                                       "org.freedesktop.PolicyKit1.Authority", "Changed", &PolkitReloadWatch::onChanged,
-                                       this) >= 0;
+        watching = sd_bus_match_signal(bus, &slot, "org.freedesktop.PolicyKit1",
+                                       "/org/freedesktop/PolicyKit1/Authority", "org.freedesktop.PolicyKit1.Authority",
+                                       "Changed", &PolkitReloadWatch::onChanged, this) >= 0;
     }
     ~PolkitReloadWatch() { sd_bus_slot_unref(slot); }
 
     void wait(int timeoutMs)
     {
-        if (!watching)
-            return;
+        if (!watching) return;
         timespec start{};
         clock_gettime(CLOCK_MONOTONIC, &start);
         while (!changed) {
-            if (sd_bus_process(bus, nullptr) > 0)
-                continue;
+            if (sd_bus_process(bus, nullptr) > 0) continue;
             timespec now{};
             clock_gettime(CLOCK_MONOTONIC, &now);
             const long long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-            if (elapsed >= timeoutMs)
-                return;
+            if (elapsed >= timeoutMs) return;
             sd_bus_wait(bus, static_cast<uint64_t>(timeoutMs - elapsed) * 1000);
         }
     }
@@ -295,13 +285,11 @@ uint32_t winErrorFromErrno(int error)
 std::string userNameOfUid(const std::string &uidText)
 {
     uid_t uid = 0;
-    if (!parseUid(uidText, uid))
-        return {};
+    if (!parseUid(uidText, uid)) return {};
     passwd entry{};
     passwd *found = nullptr;
     std::string buffer(16384, '\0');
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
-        return {};
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return {};
     return found->pw_name;
 }
 
@@ -317,7 +305,8 @@ Opened<ManagerHandle> LinuxServicePort::openManager(ManagerAccess)
     sd_bus *bus = nullptr;
     const int r = sd_bus_open_system(&bus);
     if (r < 0)
-        return {nullptr, r == -ENOENT || r == -ECONNREFUSED ? win_error::kServiceRequestTimeout : winErrorFromErrno(-r)};
+        return {nullptr,
+                r == -ENOENT || r == -ECONNREFUSED ? win_error::kServiceRequestTimeout : winErrorFromErrno(-r)};
     // No password prompt from a start or stop: a refusal must come back so the app can install.
     sd_bus_set_allow_interactive_authorization(bus, 0);
     return {std::make_unique<LinuxManager>(bus), win_error::kSuccess};
@@ -331,25 +320,20 @@ Opened<ServiceHandle> LinuxServicePort::openService(ManagerHandle &managerHandle
     BusMessage reply;
     int r = sd_bus_call_method(manager.bus, kSystemd, kSystemdPath, kManagerInterface, "LoadUnit", &error.error,
                                &reply.message, "s", unit.c_str());
-    if (r < 0)
-        return {nullptr, winErrorFromBus(error.error, r)};
+    if (r < 0) return {nullptr, winErrorFromBus(error.error, r)};
     const char *path = nullptr;
-    if (sd_bus_message_read(reply.message, "o", &path) < 0 || path == nullptr)
-        return {nullptr, kGeneralFailure};
+    if (sd_bus_message_read(reply.message, "o", &path) < 0 || path == nullptr) return {nullptr, kGeneralFailure};
     std::string objectPath = path;
 
     BusError stateError;
     char *loadState = nullptr;
     r = sd_bus_get_property_string(manager.bus, kSystemd, objectPath.c_str(), kUnitInterface, "LoadState",
                                    &stateError.error, &loadState);
-    if (r < 0)
-        return {nullptr, winErrorFromBus(stateError.error, r)};
+    if (r < 0) return {nullptr, winErrorFromBus(stateError.error, r)};
     const std::string state = loadState;
     free(loadState);
-    if (state == "not-found")
-        return {nullptr, win_error::kServiceDoesNotExist};
-    if (state == "masked")
-        return {nullptr, win_error::kServiceDisabled};
+    if (state == "not-found") return {nullptr, win_error::kServiceDoesNotExist};
+    if (state == "masked") return {nullptr, win_error::kServiceDisabled};
     return {std::make_unique<LinuxService>(manager.shared, name, unit, objectPath), win_error::kSuccess};
 }
 
@@ -361,32 +345,28 @@ uint32_t LinuxServicePort::writeUnit(const ServiceConfig &config)
     texts.description = config.displayName;
     texts.ipPath = findSystemTool("ip");
     texts.resolvconfPath = findSystemTool("resolvconf");
-    if (texts.ipPath.empty())
-        return win_error::kFileNotFound;
+    if (texts.ipPath.empty()) return win_error::kFileNotFound;
     const auto text = tunnelUnitText(texts);
-    if (!text)
-        return win_error::kInvalidParameter;
+    if (!text) return win_error::kInvalidParameter;
     return replaceFile(unitFilePath(config.name), *text, 0644);
 }
 
 Opened<ServiceHandle> LinuxServicePort::createService(ManagerHandle &managerHandle, const ServiceConfig &config)
 {
     auto &manager = static_cast<LinuxManager &>(managerHandle);
-    struct stat st{};
-    if (lstat(unitFilePath(config.name).c_str(), &st) == 0)
-        return {nullptr, win_error::kServiceExists};
-    if (uint32_t error = writeUnit(config))
-        return {nullptr, error};
-    if (uint32_t error = reloadSystemd(manager.bus))
-        return {nullptr, error};
+    struct stat st
+    {
+    };
+    if (lstat(unitFilePath(config.name).c_str(), &st) == 0) return {nullptr, win_error::kServiceExists};
+    if (uint32_t error = writeUnit(config)) return {nullptr, error};
+    if (uint32_t error = reloadSystemd(manager.bus)) return {nullptr, error};
     return openService(managerHandle, config.name, kServiceAll);
 }
 
 uint32_t LinuxServicePort::changeServiceConfig(ServiceHandle &serviceHandle, const ServiceConfig &config)
 {
     auto &service = static_cast<LinuxService &>(serviceHandle);
-    if (uint32_t error = writeUnit(config))
-        return error;
+    if (uint32_t error = writeUnit(config)) return error;
     return reloadSystemd(service.bus);
 }
 
@@ -405,14 +385,11 @@ SecurityResult LinuxServicePort::setServiceSecurity(ServiceHandle &serviceHandle
     auto &service = static_cast<LinuxService &>(serviceHandle);
     const std::string user = userNameOfUid(grant.userSid);
     const auto rule = user.empty() ? std::nullopt : polkitRuleText(service.unit, user);
-    if (!rule)
-        return {SecurityResult::Failure::descriptor, win_error::kInvalidSid};
+    if (!rule) return {SecurityResult::Failure::descriptor, win_error::kInvalidSid};
     std::string current;
-    if (readWholeFile(paths.polkitRule, current) && current == *rule)
-        return {};
+    if (readWholeFile(paths.polkitRule, current) && current == *rule) return {};
     PolkitReloadWatch watch(service.bus);
-    if (uint32_t error = replaceFile(paths.polkitRule, *rule, 0644))
-        return {SecurityResult::Failure::apply, error};
+    if (uint32_t error = replaceFile(paths.polkitRule, *rule, 0644)) return {SecurityResult::Failure::apply, error};
     watch.wait(kRuleReloadWaitMs);
     return {};
 }
@@ -420,8 +397,7 @@ SecurityResult LinuxServicePort::setServiceSecurity(ServiceHandle &serviceHandle
 uint32_t LinuxServicePort::deleteService(ServiceHandle &serviceHandle)
 {
     auto &service = static_cast<LinuxService &>(serviceHandle);
-    if (uint32_t error = removeFile(unitFilePath(service.serviceName)))
-        return error;
+    if (uint32_t error = removeFile(unitFilePath(service.serviceName))) return error;
     removeFile(paths.polkitRule);
     removeFile(paths.protectedFolder + "/orvo_vpn");
     rmdir(paths.protectedFolder.c_str());
@@ -437,24 +413,19 @@ ServiceState LinuxServicePort::queryState(ServiceHandle &serviceHandle)
         const int r = sd_bus_get_property_string(service.bus, kSystemd, service.job.c_str(), kJobInterface, "State",
                                                  &error.error, &jobState);
         free(jobState);
-        if (r >= 0)
-            return service.jobState;
+        if (r >= 0) return service.jobState;
         service.job.clear(); // finished: the unit's own state is the answer now
     }
     BusError error;
     char *active = nullptr;
     const int r = sd_bus_get_property_string(service.bus, kSystemd, service.objectPath.c_str(), kUnitInterface,
                                              "ActiveState", &error.error, &active);
-    if (r < 0)
-        return ServiceState::unknown;
+    if (r < 0) return ServiceState::unknown;
     const std::string state = active;
     free(active);
-    if (state == "active")
-        return ServiceState::running;
-    if (state == "activating")
-        return ServiceState::startPending;
-    if (state == "deactivating")
-        return ServiceState::stopPending;
+    if (state == "active") return ServiceState::running;
+    if (state == "activating") return ServiceState::startPending;
+    if (state == "deactivating") return ServiceState::stopPending;
     return ServiceState::stopped;
 }
 
@@ -475,8 +446,7 @@ std::string LinuxServicePort::currentUserSid()
 
 bool LinuxServicePort::isValidSid(const std::string &sid)
 {
-    if (userNameOfUid(sid).empty())
-        return false;
+    if (userNameOfUid(sid).empty()) return false;
     // Through pkexec the helper may grant rights only to the user who asked for them.
     const char *caller = std::getenv("PKEXEC_UID");
     return caller == nullptr || sid == caller;
@@ -501,8 +471,7 @@ ElevatedLaunch LinuxServicePort::launchElevatedAndWait(const std::string &execut
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
+        if (done == pid) break;
         if (done < 0 && errno != EINTR) {
             launch.launchError = winErrorFromErrno(errno);
             return launch;
@@ -533,31 +502,24 @@ ProtectedCopy LinuxServicePort::installProtectedCopy(const std::string &executab
     char *resolved = realpath(executablePath.c_str(), nullptr);
     const std::string source = resolved ? resolved : executablePath;
     free(resolved);
-    if (source == target)
-        return {target, win_error::kSuccess};
+    if (source == target) return {target, win_error::kSuccess};
 
     // /usr/local/libexec need not exist yet: create the missing folders, root's as the rest of /usr.
-    for (size_t slash = paths.protectedFolder.find('/', 1); ; slash = paths.protectedFolder.find('/', slash + 1)) {
+    for (size_t slash = paths.protectedFolder.find('/', 1);; slash = paths.protectedFolder.find('/', slash + 1)) {
         const std::string folder = paths.protectedFolder.substr(0, slash);
-        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
-            return {{}, winErrorFromErrno(errno)};
-        if (slash == std::string::npos)
-            break;
+        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return {{}, winErrorFromErrno(errno)};
+        if (slash == std::string::npos) break;
     }
     // Only a real folder that root alone can write will do.
     const int folder = open(paths.protectedFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
-        return {{}, winErrorFromErrno(errno)};
+    if (folder < 0) return {{}, winErrorFromErrno(errno)};
     const bool folderOk = fchown(folder, 0, 0) == 0 && fchmod(folder, 0755) == 0;
     close(folder);
-    if (!folderOk)
-        return {{}, winErrorFromErrno(errno)};
+    if (!folderOk) return {{}, winErrorFromErrno(errno)};
 
     std::string program;
-    if (!readWholeFile(source, program) || program.empty())
-        return {{}, winErrorFromErrno(errno)};
-    if (uint32_t error = replaceFile(target, program, 0755))
-        return {{}, error};
+    if (!readWholeFile(source, program) || program.empty()) return {{}, winErrorFromErrno(errno)};
+    if (uint32_t error = replaceFile(target, program, 0755)) return {{}, error};
     return {target, win_error::kSuccess};
 }
 
@@ -565,8 +527,7 @@ std::string LinuxServicePort::executablePath()
 {
     char buffer[4096];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer)
-        return {};
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return {};
     return std::string(buffer, static_cast<size_t>(n));
 }
 
@@ -587,8 +548,7 @@ std::string LinuxServicePort::tunnelLogDisplayPath() const
 
 uint32_t LinuxServicePort::createDirectory(const std::string &path)
 {
-    if (mkdir(path.c_str(), 0700) == 0)
-        return win_error::kSuccess;
+    if (mkdir(path.c_str(), 0700) == 0) return win_error::kSuccess;
     return errno == EEXIST ? win_error::kAlreadyExists : winErrorFromErrno(errno);
 }
 
@@ -600,8 +560,7 @@ SecurityResult LinuxServicePort::setFolderSecurity(const std::string &path, cons
     // Root owns the folder; the user may create, read and delete files in it, nobody else may look.
     const std::string text = "u::rwx,g::---,o::---,u:" + grant.userSid + ":rwx,m::rwx";
     acl_t acl = acl_from_text(text.c_str());
-    if (acl == nullptr)
-        return {SecurityResult::Failure::descriptor, winErrorFromErrno(errno)};
+    if (acl == nullptr) return {SecurityResult::Failure::descriptor, winErrorFromErrno(errno)};
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     bool ok = fd >= 0 && fchown(fd, 0, 0) == 0 && fchmod(fd, 0770) == 0 && acl_set_fd(fd, acl) == 0;
     if (ok) {
@@ -610,11 +569,9 @@ SecurityResult LinuxServicePort::setFolderSecurity(const std::string &path, cons
         ok = acl_delete_def_file(byFd.c_str()) == 0 || errno == ENOTSUP;
     }
     const int saved = errno;
-    if (fd >= 0)
-        close(fd);
+    if (fd >= 0) close(fd);
     acl_free(acl);
-    if (!ok)
-        return {SecurityResult::Failure::apply, winErrorFromErrno(saved)};
+    if (!ok) return {SecurityResult::Failure::apply, winErrorFromErrno(saved)};
     return {};
 }
 
@@ -622,11 +579,9 @@ Opened<FileHandle> LinuxServicePort::createFile(const std::string &path)
 {
     // Replace by unlinking, never by writing through: whatever is there (another user's file, a link)
     // is removed, and the new file is the writer's own with mode 0600.
-    if (unlink(path.c_str()) != 0 && errno != ENOENT)
-        return {nullptr, winErrorFromErrno(errno)};
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) return {nullptr, winErrorFromErrno(errno)};
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return {nullptr, errno == ENOENT ? win_error::kPathNotFound : winErrorFromErrno(errno)};
+    if (fd < 0) return {nullptr, errno == ENOENT ? win_error::kPathNotFound : winErrorFromErrno(errno)};
     if (fchmod(fd, 0600) != 0) {
         const uint32_t error = winErrorFromErrno(errno);
         close(fd);
@@ -643,8 +598,7 @@ uint32_t LinuxServicePort::writeFile(FileHandle &file, const char *data, uint32_
     do {
         n = write(static_cast<LinuxFile &>(file).fd, data, size);
     } while (n < 0 && errno == EINTR);
-    if (n < 0)
-        return winErrorFromErrno(errno);
+    if (n < 0) return winErrorFromErrno(errno);
     written = static_cast<uint32_t>(n);
     return win_error::kSuccess;
 }
@@ -658,8 +612,7 @@ Opened<LibraryHandle> LinuxServicePort::loadLibrary(const std::string &)
 {
     // The tunnel "library" is this body plus the system's WireGuard tools.
     TunnelTools tools = TunnelTools::find();
-    if (!tools.complete())
-        return {nullptr, win_error::kFileNotFound};
+    if (!tools.complete()) return {nullptr, win_error::kFileNotFound};
     return {std::make_unique<LinuxTunnelLibrary>(std::move(tools)), win_error::kSuccess};
 }
 

@@ -59,8 +59,7 @@ std::optional<std::string> tunnelUnitText(const UnitTexts &texts)
     const auto program = systemdExecArgument(texts.executablePath);
     const auto config = systemdExecArgument(texts.configPath);
     const auto ip = systemdExecArgument(texts.ipPath);
-    if (!program || !config || !ip || texts.description.find('\n') != std::string::npos)
-        return std::nullopt;
+    if (!program || !config || !ip || texts.description.find('\n') != std::string::npos) return std::nullopt;
 
     // The tunnel body undoes its own changes; these lines catch what a hard kill leaves behind.
     std::string cleanup;
@@ -72,8 +71,7 @@ std::optional<std::string> tunnelUnitText(const UnitTexts &texts)
     }
     if (!texts.resolvconfPath.empty()) {
         const auto resolvconf = systemdExecArgument(texts.resolvconfPath);
-        if (!resolvconf)
-            return std::nullopt;
+        if (!resolvconf) return std::nullopt;
         cleanup += "-" + *resolvconf + " -d " + kTunnelInterface + " -f\n";
     }
     std::string startCleanup;
@@ -89,7 +87,9 @@ std::optional<std::string> tunnelUnitText(const UnitTexts &texts)
 
     return "# Written by the Orvo VPN tunnel installer; replaced on every install.\n"
            "[Unit]\n"
-           "Description=" + texts.description + "\n"
+           "Description=" +
+           texts.description +
+           "\n"
            "Wants=network-pre.target\n"
            "After=network-pre.target\n"
            // Connect retries after a refused config must not run into the start rate limit.
@@ -111,8 +111,7 @@ std::optional<std::string> polkitRuleText(const std::string &unitName, const std
             return std::isalnum(static_cast<unsigned char>(c)) || std::string(extra).find(c) != std::string::npos;
         });
     };
-    if (!plain(userName, "._-") || !plain(unitName, "._-:\\@"))
-        return std::nullopt;
+    if (!plain(userName, "._-") || !plain(unitName, "._-:\\@")) return std::nullopt;
     std::string jsUnit;
     for (char c : unitName)
         jsUnit += c == '\\' ? std::string("\\\\") : std::string(1, c);
@@ -121,9 +120,13 @@ std::optional<std::string> polkitRuleText(const std::string &unitName, const std
            "// The last installing user may start and stop the tunnel unit, and nothing else.\n"
            "polkit.addRule(function(action, subject) {\n"
            "    if (action.id == \"org.freedesktop.systemd1.manage-units\" &&\n"
-           "        action.lookup(\"unit\") == \"" + jsUnit + "\" &&\n"
+           "        action.lookup(\"unit\") == \"" +
+           jsUnit +
+           "\" &&\n"
            "        (action.lookup(\"verb\") == \"start\" || action.lookup(\"verb\") == \"stop\") &&\n"
-           "        subject.user == \"" + userName + "\") {\n"
+           "        subject.user == \"" +
+           userName +
+           "\") {\n"
            "        return polkit.Result.YES;\n"
            "    }\n"
            "    return polkit.Result.NOT_HANDLED;\n"

@@ -2,6 +2,7 @@
 // One tiny owner per Windows handle kind, so every handle is closed on every path.
 
 #include <windows.h>
+
 #include <objbase.h>
 #include <winsvc.h>
 
@@ -9,8 +10,7 @@
 
 namespace tunnel_control::win32 {
 
-template<typename Value, typename Traits>
-class UniqueOwner
+template <typename Value, typename Traits> class UniqueOwner
 {
 public:
     UniqueOwner() = default;
@@ -54,14 +54,12 @@ struct FileHandleTraits
     static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
     static void close(HANDLE handle) { CloseHandle(handle); }
 };
-template<typename Pointer>
-struct LocalMemoryTraits
+template <typename Pointer> struct LocalMemoryTraits
 {
     static Pointer invalid() { return nullptr; }
     static void close(Pointer memory) { LocalFree(reinterpret_cast<HLOCAL>(memory)); }
 };
-template<typename Pointer>
-struct CoTaskMemoryTraits
+template <typename Pointer> struct CoTaskMemoryTraits
 {
     static Pointer invalid() { return nullptr; }
     static void close(Pointer memory) { CoTaskMemFree(memory); }
@@ -70,9 +68,7 @@ struct CoTaskMemoryTraits
 using ScHandle = UniqueOwner<SC_HANDLE, ScHandleTraits>;
 using KernelHandle = UniqueOwner<HANDLE, KernelHandleTraits>;
 using FileOwner = UniqueOwner<HANDLE, FileHandleTraits>;
-template<typename Pointer>
-using LocalMemory = UniqueOwner<Pointer, LocalMemoryTraits<Pointer>>;
-template<typename Pointer>
-using CoTaskMemory = UniqueOwner<Pointer, CoTaskMemoryTraits<Pointer>>;
+template <typename Pointer> using LocalMemory = UniqueOwner<Pointer, LocalMemoryTraits<Pointer>>;
+template <typename Pointer> using CoTaskMemory = UniqueOwner<Pointer, CoTaskMemoryTraits<Pointer>>;
 
 } // namespace tunnel_control::win32

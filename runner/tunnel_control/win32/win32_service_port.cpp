@@ -1,7 +1,7 @@
 #include "runner/tunnel_control/win32/win32_service_port.h"
 
-#include "runner/tunnel_control/win32/win32_handles.h"
 #include "runner/tunnel_control/win32/wide_text.h"
+#include "runner/tunnel_control/win32/win32_handles.h"
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -45,8 +45,14 @@ public:
     HMODULE module;
 };
 
-SC_HANDLE raw(ManagerHandle &manager) { return static_cast<Win32Manager &>(manager).owner.get(); }
-SC_HANDLE raw(ServiceHandle &service) { return static_cast<Win32Service &>(service).owner.get(); }
+SC_HANDLE raw(ManagerHandle &manager)
+{
+    return static_cast<Win32Manager &>(manager).owner.get();
+}
+SC_HANDLE raw(ServiceHandle &service)
+{
+    return static_cast<Win32Service &>(service).owner.get();
+}
 
 uint32_t lastErrorOr(uint32_t fallback)
 {
@@ -174,8 +180,7 @@ Opened<ManagerHandle> Win32ServicePort::openManager(ManagerAccess access)
     return {std::make_unique<Win32Manager>(handle), ERROR_SUCCESS};
 }
 
-Opened<ServiceHandle> Win32ServicePort::openService(ManagerHandle &manager, const std::string &name,
-                                                    uint32_t access)
+Opened<ServiceHandle> Win32ServicePort::openService(ManagerHandle &manager, const std::string &name, uint32_t access)
 {
     const std::wstring wideName = Widen(name);
     if (wideName.empty()) return {nullptr, ERROR_INVALID_NAME};
@@ -248,11 +253,10 @@ ServiceState Win32ServicePort::queryState(ServiceHandle &service)
 {
     SERVICE_STATUS_PROCESS status{};
     DWORD needed = 0;
-    if (!QueryServiceStatusEx(raw(service), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE *>(&status),
-                              sizeof status, &needed))
+    if (!QueryServiceStatusEx(raw(service), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE *>(&status), sizeof status,
+                              &needed))
         return ServiceState::unknown;
-    if (status.dwCurrentState < SERVICE_STOPPED || status.dwCurrentState > SERVICE_PAUSED)
-        return ServiceState::unknown;
+    if (status.dwCurrentState < SERVICE_STOPPED || status.dwCurrentState > SERVICE_PAUSED) return ServiceState::unknown;
     return static_cast<ServiceState>(status.dwCurrentState);
 }
 
@@ -295,8 +299,7 @@ bool Win32ServicePort::isValidSid(const std::string &sid)
 }
 
 ElevatedLaunch Win32ServicePort::launchElevatedAndWait(const std::string &executable,
-                                                       const std::vector<std::string> &arguments,
-                                                       uint32_t timeoutMs)
+                                                       const std::vector<std::string> &arguments, uint32_t timeoutMs)
 {
     ElevatedLaunch launch;
     const std::wstring file = Widen(executable);
@@ -402,8 +405,8 @@ SecurityResult Win32ServicePort::setFolderSecurity(const std::string &path, cons
     std::wstring widePath = Widen(path);
     if (widePath.empty()) return {SecurityResult::Failure::apply, ERROR_PATH_NOT_FOUND};
     error = SetNamedSecurityInfoW(widePath.data(), SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                  nullptr, dacl, nullptr);
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  dacl, nullptr);
     if (error != ERROR_SUCCESS) return {SecurityResult::Failure::apply, error};
     return {};
 }
@@ -412,8 +415,8 @@ Opened<FileHandle> Win32ServicePort::createFile(const std::string &path)
 {
     const std::wstring widePath = Widen(path);
     if (widePath.empty()) return {nullptr, ERROR_PATH_NOT_FOUND};
-    HANDLE file = CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return {nullptr, lastErrorOr(ERROR_ACCESS_DENIED)};
     return {std::make_unique<Win32File>(file), ERROR_SUCCESS};
 }

@@ -61,8 +61,7 @@ public:
     // "%ProgramFiles%\Orvo VPN"; empty when the known folder cannot be resolved.
     static std::string protectedProgramFolder();
     // Administrators own it and only they and LocalSystem may change it; users read and run it.
-    static constexpr const char *kProgramFolderSddl =
-        "O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200A9;;;BU)";
+    static constexpr const char *kProgramFolderSddl = "O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200A9;;;BU)";
 
 private:
     Options options;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Adds up every suite's results in DIR: CTest JUnit files (*.xml) and "passed failed" files (*.count).
+# Adds up every suite's results in DIR: CTest JUnit files (*.xml), "passed failed" files (*.count) and
+# suites that could not run here (*.skipped, holding the reason).
 set -u
 dir=$1
 python3 - "$dir" <<'PY'
@@ -28,6 +29,14 @@ for path in sorted(glob.glob(os.path.join(d, "*.count"))):
     except Exception:
         print(f"{os.path.basename(path)}: unreadable count", file=sys.stderr)
         failed += 1
+for path in sorted(glob.glob(os.path.join(d, "*.skipped"))):
+    name = os.path.basename(path)[: -len(".skipped")]
+    try:
+        reason = open(path).read().strip() or "no reason given"
+    except OSError:
+        reason = "no reason given"
+    print(f"{name}: skipped: {reason}")
+    skipped += 1
 line = f"{passed} passed, {failed} failed"
 if skipped:
     line += f", {skipped} skipped"

@@ -1,0 +1,53 @@
+#!/bin/bash
+# PID 1 of the journey's throw-away machine (fresh pid/mount/uts/ipc/net/cgroup namespaces): a
+# copy-on-write root over the host's "/" (writes land in a tmpfs, never on the host), the kernel's file
+# systems, then systemd with a target that starts only what the suites need.
+#   container_init.sh <state dir>
+set -euo pipefail
+STATE=$1
+CT=$STATE/ct
+mount --make-rprivate /
+mkdir -p "$CT"
+mount -t tmpfs -o mode=755 jy-journey-ct "$CT"
+mkdir -p "$CT/upper" "$CT/work" "$CT/root"
+mount -t overlay jy-journey-root -o "lowerdir=/,upperdir=$CT/upper,workdir=$CT/work" "$CT/root"
+R=$CT/root
+mount -t proc -o nosuid,nodev,noexec proc "$R/proc"
+for p in sys sysrq-trigger; do
+  [ -e "$R/proc/$p" ] || continue
+  mount --bind "$R/proc/$p" "$R/proc/$p"
+  mount -o remount,bind,ro "$R/proc/$p"
+done
+mount -t sysfs -o ro,nosuid,nodev,noexec sysfs "$R/sys"
+mount -t cgroup2 -o nosuid,nodev,noexec cgroup2 "$R/sys/fs/cgroup"
+mount -t tmpfs -o mode=755,nosuid,size=4m jy-journey-dev "$R/dev"
+for n in null zero full random urandom tty; do touch "$R/dev/$n"; mount --bind "/dev/$n" "$R/dev/$n"; done
+mkdir -p "$R/dev/net" "$R/dev/pts" "$R/dev/shm"
+touch "$R/dev/net/tun"; mount --bind /dev/net/tun "$R/dev/net/tun"   # wireguard-go's interface
+mount -t devpts -o newinstance,ptmxmode=0666,mode=620,gid=5 devpts "$R/dev/pts"
+ln -s pts/ptmx "$R/dev/ptmx"; ln -s /proc/self/fd "$R/dev/fd"
+ln -s /proc/self/fd/0 "$R/dev/stdin"; ln -s /proc/self/fd/1 "$R/dev/stdout"; ln -s /proc/self/fd/2 "$R/dev/stderr"
+mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$R/dev/shm"
+touch "$R/dev/console"; mount --bind "$STATE/console.log" "$R/dev/console"
+mount -t tmpfs -o mode=755,nosuid,nodev tmpfs "$R/run"
+mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$R/tmp"
+
+mkdir -p "$R/etc/systemd/system"
+cat > "$R/etc/systemd/system/jy-journey.target" <<'UNIT'
+[Unit]
+Description=The journey (sysinit and sockets only)
+Requires=sysinit.target sockets.target
+After=sysinit.target sockets.target
+AllowIsolate=yes
+UNIT
+for u in systemd-sysctl.service systemd-timesyncd.service systemd-modules-load.service \
+         systemd-binfmt.service proc-sys-fs-binfmt_misc.automount; do
+  ln -sf /dev/null "$R/etc/systemd/system/$u"
+done
+# Whatever the host has installed stays out of the journey's way.
+rm -f "$R"/etc/polkit-1/rules.d/*orvo* "$R"/etc/systemd/system/WireGuardTunnel*
+rm -rf "$R/var/lib/raradad" "$R/usr/local/libexec/orvo-vpn"
+echo jy-journey > "$R/etc/hostname"
+: > "$R/etc/machine-id"
+cd "$R"; mkdir -p .oldroot; pivot_root . .oldroot; umount -l /.oldroot; rmdir /.oldroot
+exec env -i container=jy-journey /lib/systemd/systemd --unit=jy-journey.target --show-status=no

@@ -89,8 +89,11 @@ wait_until() { local limit=$1; shift; local end; end=$(bc <<<"$EPOCHREALTIME + $
   until "$@"; do [ "$(bc <<<"$EPOCHREALTIME > $end")" = 1 ] && return 1; sleep 0.1; done; }
 
 SHOT=0
+LAST_SHOT=""
 shot() { SHOT=$((SHOT + 1)); local file; file=$(printf '%s/%02d-%s.png' "$ART" "$SHOT" "$1")
-  cx env DISPLAY=$DISP import -window root png:- > "$file" 2>/dev/null || rm -f "$file"; }
+  cx env DISPLAY=$DISP import -window root png:- > "$file" 2>/dev/null || rm -f "$file"; LAST_SHOT=$file; }
+# The pixels of a control's box in a screenshot.
+pixels() { local x y w h; read -r x y w h <<<"$2"; convert "$1" -crop "${w}x${h}+${x}+${y}" +repage rgb:- | md5sum | cut -d' ' -f1; }
 contact_sheet() {
   local shots=("$ART"/[0-9][0-9]-*.png)
   [ -e "${shots[0]}" ] || return 0
@@ -118,7 +121,7 @@ for _ in $(seq 1 100); do
 done
 case $S in running|degraded) ok "systemd booted in namespaces ($S)";; *) bad "boot state '$S'"; exit 1;; esac
 
-cx useradd -m -N -u $JUID $JUSER || bad "useradd"
+cx useradd -K UID_MAX=65000 -m -N -u $JUID $JUSER || bad "useradd"
 cx install -d -m 700 -o $JUID -g $JUID /run/user/$JUID
 # Streamed in: the host's build folder may be on a mount the machine does not see.
 cx install -d -m 755 $OPT $OPT/data $OPT/devbackend
@@ -268,8 +271,8 @@ window_shown() { asuser xdotool search --onlyvisible --name "$1" > /dev/null 2>&
 click() { win click "$@" > /dev/null || { bad "no control named '$1' on screen"; return 1; }; }
 says() { win wait "$1" "${2:-20}" 2> /dev/null; }
 stops_saying() { win gone "$1" "${2:-20}" 2> /dev/null; }
-screen_md5() { cx env DISPLAY=$DISP import -window root rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
-samples_cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+samples_cpu() { cx cat "/proc/$1/stat" | awk '{print $14 + $15}'; }
+status_kb() { cx cat "/proc/$1/status" | awk -v k="$2:" '$1 == k {print $2}'; }
 
 # ------------------------------------------------------------------ launch: a bare Qt window, then the app
 if [ -n "$BARE" ]; then
@@ -284,7 +287,7 @@ launch $OPT/orvo_vpn /tmp/jy-app.log
 if wait_until 60 window_shown orvo_vpn; then
   figure "orvo_vpn: launch to first frame $(ms_since "$L0") ms (fresh HOME)"; ok "first launch: the window shows"
 else bad "first launch: no window"; exit 1; fi
-app_pid() { pgrep -u $JUID -x orvo_vpn | head -1; }
+app_pid() { cx pgrep -u $JUID -x orvo_vpn | head -1; }   # the machine's own process numbers
 log "the app runs as pid $(app_pid)"
 check "first launch: the welcome page with Sign In" says "Private. Fast. Yours."
 shot first-launch
@@ -293,18 +296,16 @@ shot first-launch
 click "Sign In" && check "sign in: the e-mail step" says "Enter your email and password"
 typed demo@orvo.example; key Return; typed orvo-demo-password
 shot sign-in-typed
-key Return
-sleep 0.3
-BEFORE=$(screen_md5)
-shot signing-in
-check "sign in: the dashboard" says "Secure my connection" 30
-sleep 1.5
-# What a user sees, not what the accessibility tree says: the window must have changed.
+# What a user sees, not what the accessibility tree says: where the dashboard's connect button is, the
+# screen must show something else than it did while signing in.
 repaints_after_sign_in() {
-  local label=$1
-  if [ "$(screen_md5)" != "$BEFORE" ]; then ok "$label: the window repaints after signing in"; return; fi
+  local label=$1 where
+  where=$(win box "Secure my connection" "push button")
+  shot "$label-dashboard"
+  if [ -n "$where" ] && [ "$(pixels "$LAST_SHOT" "$where")" != "$(pixels "$BEFORE" "$where")" ]; then
+    ok "$label: the window repaints after signing in"; return
+  fi
   bad "$label: the window still shows the sign-in screen after signing in"
-  shot "$label-stale-window"
   # A user would close and reopen it: the saved session opens the dashboard.
   cx pkill -TERM -u $JUID -x orvo_vpn
   wait_until 10 sh -c "! pgrep -u $JUID -x orvo_vpn > /dev/null"
@@ -312,8 +313,12 @@ repaints_after_sign_in() {
   wait_until 60 window_shown orvo_vpn && says "Secure my connection" 30 \
     && log "reopened the window: the saved session opens the dashboard" || bad "$label: reopened window"
 }
-repaints_after_sign_in "sign in"
-shot dashboard
+key Return
+sleep 0.3
+shot signing-in; BEFORE=$LAST_SHOT
+check "sign in: the dashboard" says "Secure my connection" 30
+sleep 1.5
+repaints_after_sign_in "sign-in"
 
 # Before connecting the probes do leave by the outer interface: the capture would see a leak.
 read -r t u i d <<<"$(captured_probes jyo0)"
@@ -340,11 +345,17 @@ check "connected: every probe goes into the tunnel (tcp $t udp $u icmp $i dns $d
   [ "$t" -gt 0 -a "$u" -gt 0 -a "$i" -gt 0 -a "$d" -gt 0 ]
 
 # ------------------------------------------------------------------ switch location
-C0=$EPOCHREALTIME
+# On the desktop layout a server row only selects; the switch is Disconnect, then Connect.
 click Germany "push button"
-sleep 1; shot switch-clicked; win dump > "$ART/switch.txt" 2>&1
-if says "Protected · Germany" 60; then figure "switch location click to \"Protected · Germany\": $(ms_since "$C0") ms"
-  ok "switch: connected to Germany"; else bad "switch: never Germany"; fi
+check "switch: Germany selected while the tunnel stays with the GB peer" \
+  [ "$(fetch "$(peer_url GB)")" = "through the tunnel to GB" ]
+shot germany-selected
+C0=$EPOCHREALTIME
+click Disconnect
+check "switch: disconnected" says "Secure my connection" 30
+click "Secure my connection"
+if says "Protected · Germany · " 60; then figure "switch location (Disconnect, then Connect) to \"Protected · Germany\": $(ms_since "$C0") ms"
+  ok "switch: connected to Germany"; else bad "switch: never Germany"; win dump > "$ART/switch.txt" 2>&1; fi
 check "switch: the tunnel is up" wait_until 10 tunnel_up
 shot connected-de
 check "switch: a request reaches the web server inside the DE peer" wait_until 10 [ "$(fetch "$(peer_url DE)")" = "through the tunnel to DE" ]
@@ -356,9 +367,9 @@ check "switched: no probe leaves by the outer interface (tcp $t udp $u icmp $i d
 APP=$(app_pid)
 CPU0=$(samples_cpu "$APP"); sleep 60; CPU1=$(samples_cpu "$APP")
 TICKS=$(getconf CLK_TCK)
-figure "connected and idle 60 s: CPU $(bc <<<"scale=2; ($CPU1 - $CPU0) * 100 / $TICKS / 60") %, RSS $(awk '/VmRSS/ {print $2}' /proc/$APP/status) kB, peak RSS $(awk '/VmHWM/ {print $2}' /proc/$APP/status) kB"
+figure "connected and idle 60 s: CPU $(bc <<<"scale=2; ($CPU1 - $CPU0) * 100 / $TICKS / 60") %, RSS $(status_kb "$APP" VmRSS) kB, peak RSS $(status_kb "$APP" VmHWM) kB"
 shot connected-idle-60s
-check "idle: still protected" says "Protected · Germany" 5
+check "idle: still protected" says "Protected · Germany · " 5
 
 # ------------------------------------------------------------------ disconnect
 C0=$EPOCHREALTIME
@@ -384,6 +395,37 @@ click "Threat blocking" "check box"
 check "threat protection on: the stand-in's flag follows" wait_until 15 flag_is true
 shot threat-on
 
+# ------------------------------------------------------------------ device scan of a small folder
+# The standard anti-virus test file (harmless by design) in the folder "Scan now" looks at.
+cx install -d -m 755 -o $JUID -g $JUID /home/$JUSER/Downloads
+asuser sh -c 'printf "%s" "X5O!P%@AP[4\PZX54(P^)7CC)7}\$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!\$H+H*" > ~/Downloads/eicar.com
+  echo "a note" > ~/Downloads/notes.txt'
+click Antivirus "check box"
+check "device scan: the scanner opens" says "Scan now"
+shot device-scan
+click "Scan now" "push button"
+check "device scan: the test file is found" says "1 threat found" 60
+shot device-scan-result
+
+# ------------------------------------------------------------------ a breach address
+BREACHED=leaked@orvo.example
+click "Dark Web Monitor" "check box"
+check "dark web: the monitor opens" says "Add another email"
+shot dark-web
+click "Add another email"
+check "dark web: the sheet to add an address" says "Monitor an email"
+typed "$BREACHED"
+shot dark-web-add
+click "Start monitoring" "push button"
+check "dark web: the address is listed" says "$BREACHED" 30
+monitored() { cx curl -sS --max-time 10 -X POST "$BASE/functions/v1/dwm-list" -H "apikey: $ANON" \
+  -H "Authorization: Bearer $TOKEN" -H 'Content-Type: application/json' -d '{}' | grep -q "$BREACHED"; }
+check "dark web: the stand-in monitors the address" wait_until 10 monitored
+sleep 1
+shot dark-web-added
+click VPN "check box"
+says "Secure my connection" 10
+
 # ------------------------------------------------------------------ log out
 log_out() {
   click Profile && says "Log out" && click "Log out" "push button" && says "Log out?" 5 && click "Log out" "push button"
@@ -395,11 +437,10 @@ shot logged-out
 # ------------------------------------------------------------------ journey 2: the service killed hard while connected
 click "Sign In" && says "Enter your email and password"
 typed demo@orvo.example; key Return; typed orvo-demo-password; key Return
-sleep 0.3; BEFORE=$(screen_md5)
+sleep 0.3; shot journey2-signing-in; BEFORE=$LAST_SHOT
 check "journey 2: signed in again" says "Secure my connection" 30
 sleep 1.5
-repaints_after_sign_in "journey 2"
-shot journey2-dashboard
+repaints_after_sign_in "journey2"
 C0=$EPOCHREALTIME
 click "Secure my connection"
 if says "You're protected" 60; then figure "connect click to \"You're protected\" (service installed): $(ms_since "$C0") ms"

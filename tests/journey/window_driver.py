@@ -4,6 +4,7 @@ person does (xdotool: the pointer and the keyboard). Nothing here calls into the
 
   window_driver.py find NAME [ROLE]         centre "x y" of the control of that name on screen
   window_driver.py click NAME [ROLE]        moves the pointer there and clicks
+  window_driver.py box NAME [ROLE]          its box on screen: "x y width height"
   window_driver.py wait TEXT [SECONDS]      until a showing control's name or text contains TEXT
   window_driver.py gone TEXT [SECONDS]      until no showing control's name or text contains TEXT
   window_driver.py names TEXT               every showing name or text that contains TEXT
@@ -121,6 +122,12 @@ def until(test, seconds):
 
 def main(argv):
     command = argv[1]
+    if command == "box":
+        found = []
+        if not until(lambda: found.append(find(argv[2], argv[3] if len(argv) > 3 else None)) or found[-1] is not None, 10):
+            return 1
+        print(*found[-1])
+        return 0
     if command in ("find", "click"):
         name, role = argv[2], (argv[3] if len(argv) > 3 else None)
         found = []

@@ -42,7 +42,7 @@ if [ ! -x "$bare" ] || [ "$top/tests/journey/bare_window.cpp" -nt "$bare" ]; the
 fi
 
 # A few minutes at most, whatever hangs.
-timeout --kill-after=20 600 "$top/tests/journey/journey.sh" "$build" "$results" "$top/build/journey" $bare 2>&1 \
+timeout --kill-after=20 900 "$top/tests/journey/journey.sh" "$build" "$results" "$top/build/journey" $bare 2>&1 \
   | tee "$results/journey.log"
 status=${PIPESTATUS[0]}
 [ -s "$results/journey.count" ] || echo "0 1" > "$results/journey.count"

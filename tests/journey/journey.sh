@@ -44,6 +44,7 @@ OUTSIDE=198.18.0.1   # the leak probes' target: an address of the journey's own 
 teardown() {
   set +e
   trap - EXIT INT TERM
+  disown -a 2>/dev/null   # the machine's processes die with it; no "Killed" line for each
   [ -n "$SYNC_PID" ] && kill "$SYNC_PID" 2>/dev/null
   if [ -n "$CPID" ] && kill -0 "$CPID" 2>/dev/null; then
     cx journalctl --no-pager -o short-monotonic > "$STATE/journal.txt" 2>&1
@@ -329,7 +330,8 @@ check "unprotected: the peer's web server is unreachable" [ -z "$(fetch "$(peer_
 # ------------------------------------------------------------------ connect
 C0=$EPOCHREALTIME
 click "Secure my connection"
-if says "You're protected" 60; then figure "connect click to \"You're protected\": $(ms_since "$C0") ms (first connect: includes the authentication and the service install)"
+wait_until 60 tunnel_up && figure "connect click to the tunnel up (interface up, unit active): $(ms_since "$C0") ms (first connect: includes the authentication and the service install)"
+if says "You're protected" 60; then figure "connect click to \"You're protected\" in the window: $(ms_since "$C0") ms"
   ok "connect: the window says protected"; else bad "connect: never protected"; fi
 check "connect: the tunnel is up" wait_until 10 tunnel_up
 check "connect: the window names the country" says "Protected · United Kingdom"
@@ -374,7 +376,8 @@ check "idle: still protected" says "Protected · Germany · " 5
 # ------------------------------------------------------------------ disconnect
 C0=$EPOCHREALTIME
 click Disconnect
-if says "Secure my connection" 30; then figure "disconnect click to \"Secure my connection\": $(ms_since "$C0") ms"
+wait_until 30 all_clean && figure "disconnect click to the tunnel gone (interface, rules, routes): $(ms_since "$C0") ms"
+if says "Secure my connection" 30; then figure "disconnect click to \"Secure my connection\" in the window: $(ms_since "$C0") ms"
   ok "disconnect: the window offers to connect again"; else bad "disconnect: window"; fi
 check "disconnect: the window says unprotected" says "Unprotected"
 check "disconnect: no interface, rule, route or wireguard-go left" wait_until 10 all_clean
@@ -443,15 +446,20 @@ sleep 1.5
 repaints_after_sign_in "journey2"
 C0=$EPOCHREALTIME
 click "Secure my connection"
-if says "You're protected" 60; then figure "connect click to \"You're protected\" (service installed): $(ms_since "$C0") ms"
+wait_until 60 tunnel_up && figure "connect click to the tunnel up, service installed: $(ms_since "$C0") ms"
+if says "You're protected" 60; then figure "connect click to \"You're protected\" in the window, service installed: $(ms_since "$C0") ms"
   ok "journey 2: connected"; else bad "journey 2: never protected"; fi
 check "journey 2: the tunnel is up" wait_until 10 tunnel_up
 MAIN=$(cx systemctl show -p MainPID --value "$UNIT")
 [ "${MAIN:-0}" -gt 1 ] 2>/dev/null && cx kill -KILL "$MAIN"   # never "kill 0": that is our own process group
 check "hard kill: no interface, rule, route or wireguard-go left" wait_until 15 all_clean
 check "hard kill: the window stops saying protected" stops_saying "You're protected" 30
+ALERTS=""
+alerted() { ALERTS=$(win alerts 2> /dev/null); [ -n "$ALERTS" ]; }
+if wait_until 10 alerted; then ok "hard kill: the window tells the user the tunnel dropped ('$ALERTS')"
+else bad "hard kill: the window tells the user the tunnel dropped (no notice)"; fi
+shot hard-kill-notice
 check "hard kill: the window offers to connect again" says "Secure my connection" 30
-win names "" > "$ART/after-hard-kill.txt" 2>&1
 shot after-hard-kill
 check "hard kill: the peers' web servers are out of reach" [ -z "$(fetch "$(peer_url GB)")$(fetch "$(peer_url DE)")" ]
 click "Secure my connection"

@@ -7,6 +7,7 @@ person does (xdotool: the pointer and the keyboard). Nothing here calls into the
   window_driver.py box NAME [ROLE]          its box on screen: "x y width height"
   window_driver.py wait TEXT [SECONDS]      until a showing control's name or text contains TEXT
   window_driver.py gone TEXT [SECONDS]      until no showing control's name or text contains TEXT
+  window_driver.py alerts                   the notices and banners on screen
   window_driver.py names TEXT               every showing name or text that contains TEXT
   window_driver.py dump                     every showing control: role | name | text | box
 
@@ -147,6 +148,12 @@ def main(argv):
             return 0
         print(f"{'never saw' if want else 'still see'} {text!r}", file=sys.stderr)
         return 1
+    if command == "alerts":
+        # Notices and banners: what the window announces to a screen reader.
+        for node in controls():
+            if node.getRoleName() == "alert":
+                print(node.name or text_of(node) or "(an alert without a name)")
+        return 0
     if command == "names":
         for node in controls():
             for value in (node.name or "", text_of(node)):

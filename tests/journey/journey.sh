@@ -270,6 +270,10 @@ launch() { local exe=$1 log=$2
 window_shown() { asuser xdotool search --onlyvisible --name "$1" > /dev/null 2>&1; }
 # Pointer and keys only; the accessibility bus tells where a control is and what the window says.
 click() { win click "$@" > /dev/null || { bad "no control named '$1' on screen"; return 1; }; }
+# For timings: find the control first, then start the clock, then press it.
+AIM=""
+aim() { AIM=$(win find "$@") || { bad "no control named '$1' on screen"; AIM=""; return 1; }; }
+press() { [ -n "$AIM" ] && asuser xdotool mousemove --sync $AIM click 1; }
 says() { win wait "$1" "${2:-20}" 2> /dev/null; }
 stops_saying() { win gone "$1" "${2:-20}" 2> /dev/null; }
 samples_cpu() { cx cat "/proc/$1/stat" | awk '{print $14 + $15}'; }
@@ -328,8 +332,9 @@ check "unprotected: the probes leave by the outer interface (tcp $t udp $u icmp 
 check "unprotected: the peer's web server is unreachable" [ -z "$(fetch "$(peer_url GB)")" ]
 
 # ------------------------------------------------------------------ connect
+aim "Secure my connection"
 C0=$EPOCHREALTIME
-click "Secure my connection"
+press
 wait_until 60 tunnel_up && figure "connect click to the tunnel up (interface up, unit active): $(ms_since "$C0") ms (first connect: includes the authentication and the service install)"
 if says "You're protected" 60; then figure "connect click to \"You're protected\" in the window: $(ms_since "$C0") ms"
   ok "connect: the window says protected"; else bad "connect: never protected"; fi
@@ -352,8 +357,9 @@ click Germany "push button"
 check "switch: Germany selected while the tunnel stays with the GB peer" \
   [ "$(fetch "$(peer_url GB)")" = "through the tunnel to GB" ]
 shot germany-selected
+aim Disconnect
 C0=$EPOCHREALTIME
-click Disconnect
+press
 check "switch: disconnected" says "Secure my connection" 30
 click "Secure my connection"
 if says "Protected · Germany · " 60; then figure "switch location (Disconnect, then Connect) to \"Protected · Germany\": $(ms_since "$C0") ms"
@@ -374,8 +380,9 @@ shot connected-idle-60s
 check "idle: still protected" says "Protected · Germany · " 5
 
 # ------------------------------------------------------------------ disconnect
+aim Disconnect
 C0=$EPOCHREALTIME
-click Disconnect
+press
 wait_until 30 all_clean && figure "disconnect click to the tunnel gone (interface, rules, routes): $(ms_since "$C0") ms"
 if says "Secure my connection" 30; then figure "disconnect click to \"Secure my connection\" in the window: $(ms_since "$C0") ms"
   ok "disconnect: the window offers to connect again"; else bad "disconnect: window"; fi
@@ -444,8 +451,9 @@ sleep 0.3; shot journey2-signing-in; BEFORE=$LAST_SHOT
 check "journey 2: signed in again" says "Secure my connection" 30
 sleep 1.5
 repaints_after_sign_in "journey2"
+aim "Secure my connection"
 C0=$EPOCHREALTIME
-click "Secure my connection"
+press
 wait_until 60 tunnel_up && figure "connect click to the tunnel up, service installed: $(ms_since "$C0") ms"
 if says "You're protected" 60; then figure "connect click to \"You're protected\" in the window, service installed: $(ms_since "$C0") ms"
   ok "journey 2: connected"; else bad "journey 2: never protected"; fi

@@ -93,8 +93,9 @@ SHOT=0
 LAST_SHOT=""
 shot() { SHOT=$((SHOT + 1)); local file; file=$(printf '%s/%02d-%s.png' "$ART" "$SHOT" "$1")
   cx env DISPLAY=$DISP import -window root png:- > "$file" 2>/dev/null || rm -f "$file"; LAST_SHOT=$file; }
-# The pixels of a control's box in a screenshot.
-pixels() { local x y w h; read -r x y w h <<<"$2"; convert "$1" -crop "${w}x${h}+${x}+${y}" +repage rgb:- | md5sum | cut -d' ' -f1; }
+# The mean blue (0 to 1) of a control's box in a screenshot.
+blueness() { local x y w h; read -r x y w h <<<"$2"; [ -n "$h" ] || return 0
+  convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -format '%[fx:mean.b]' info: 2>/dev/null; }
 contact_sheet() {
   local shots=("$ART"/[0-9][0-9]-*.png)
   [ -e "${shots[0]}" ] || return 0
@@ -301,16 +302,17 @@ shot first-launch
 click "Sign In" && check "sign in: the e-mail step" says "Enter your email and password"
 typed demo@orvo.example; key Return; typed orvo-demo-password
 shot sign-in-typed
-# What a user sees, not what the accessibility tree says: where the dashboard's connect button is, the
-# screen must show something else than it did while signing in.
+# What a user sees, not what the accessibility tree says: the blue connect button must be on screen
+# where the tree places it (the sign-in screen has dark background there).
 repaints_after_sign_in() {
-  local label=$1 where
+  local label=$1 where blue
   where=$(win box "Secure my connection" "push button")
   shot "$label-dashboard"
-  if [ -n "$where" ] && [ "$(pixels "$LAST_SHOT" "$where")" != "$(pixels "$BEFORE" "$where")" ]; then
+  blue=$(blueness "$LAST_SHOT" "$where")
+  if [ "$(bc <<<"${blue:-0} > 0.5")" = 1 ]; then
     ok "$label: the window repaints after signing in"; return
   fi
-  bad "$label: the window still shows the sign-in screen after signing in"
+  bad "$label: the window still shows the sign-in screen after signing in (blue $blue where the connect button is)"
   # A user would close and reopen it: the saved session opens the dashboard.
   cx pkill -TERM -u $JUID -x orvo_vpn
   wait_until 10 sh -c "! pgrep -u $JUID -x orvo_vpn > /dev/null"
@@ -320,7 +322,7 @@ repaints_after_sign_in() {
 }
 key Return
 sleep 0.3
-shot signing-in; BEFORE=$LAST_SHOT
+shot signing-in
 check "sign in: the dashboard" says "Secure my connection" 30
 sleep 1.5
 repaints_after_sign_in "sign-in"
@@ -447,7 +449,7 @@ shot logged-out
 # ------------------------------------------------------------------ journey 2: the service killed hard while connected
 click "Sign In" && says "Enter your email and password"
 typed demo@orvo.example; key Return; typed orvo-demo-password; key Return
-sleep 0.3; shot journey2-signing-in; BEFORE=$LAST_SHOT
+sleep 0.3; shot journey2-signing-in
 check "journey 2: signed in again" says "Secure my connection" 30
 sleep 1.5
 repaints_after_sign_in "journey2"

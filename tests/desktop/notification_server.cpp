@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -47,12 +48,12 @@ public slots:
                          {QStringLiteral("timeout"), expireTimeout}};
         std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
         std::fflush(stdout);
-        if (!shotsDir.isEmpty()) drawBubble(appName, summary, body, id);
+        if (!shotsDir.isEmpty()) drawBubble(appName, summary, body);
         return id;
     }
 
 private:
-    void drawBubble(const QString &appName, const QString &summary, const QString &body, uint id)
+    void drawBubble(const QString &appName, const QString &summary, const QString &body)
     {
         QWidget bubble;
         bubble.setFixedWidth(380);
@@ -72,7 +73,9 @@ private:
         }
         bubble.adjustSize();
         QDir().mkpath(shotsDir);
-        bubble.grab().save(QDir(shotsDir).filePath(QStringLiteral("notification_%1.png").arg(id)));
+        QString slug = summary.toLower();
+        slug.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_"));
+        bubble.grab().save(QDir(shotsDir).filePath(QStringLiteral("notification_%1.png").arg(slug)));
     }
 
     QString shotsDir;

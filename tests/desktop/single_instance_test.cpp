@@ -179,6 +179,7 @@ private slots:
         const QString home = root->filePath(QStringLiteral("home"));
         const QString runtime = root->filePath(QStringLiteral("run"));
         QVERIFY(QDir().mkpath(home) && QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         environment.insert(QStringLiteral("HOME"), home);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));

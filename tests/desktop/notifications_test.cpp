@@ -87,7 +87,8 @@ private slots:
     {
         DesktopNotifier notifier;
         QSignalSpy delivered(&notifier, &DesktopNotifier::delivered);
-        notifier.notify(QStringLiteral("VPN disconnected"), QStringLiteral("first"));
+        notifier.notify(QStringLiteral("VPN disconnected"),
+                        QStringLiteral("The connection dropped unexpectedly. Your traffic is no longer protected."));
         QTRY_COMPARE(delivered.size(), 1);
         const QJsonObject first = nextCall();
         notifier.notify(QStringLiteral("VPN reconnected"), QStringLiteral("You're protected again."));

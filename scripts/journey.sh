@@ -4,16 +4,18 @@
 #   scripts/journey.sh RESULTS_DIR
 # Builds the shipped executable and library without sanitizers (in $ORVO_JOURNEY_BUILD when set, else
 # build/journey-build), runs tests/journey/journey.sh and leaves RESULTS_DIR/journey.count
-# ("<passed> <failed>"); screenshots, the contact sheet and the measured figures go to build/journey/.
-# Not root or a tool missing: says why, writes RESULTS_DIR/journey.skipped and counts nothing.
+# ("<passed> <failed> <skipped>"); screenshots, the contact sheet and the measured figures go to build/journey/.
+# Not root or a tool missing: says why and counts every check of the journey as skipped.
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
 results=${1:?usage: journey.sh RESULTS_DIR}
 mkdir -p "$results"
 
 skip() {
-  echo "journey: skipped: $*"
-  echo "$*" > "$results/journey.skipped"
+  local planned
+  planned=$(sed -n 's/^PLANNED=\([0-9]*\)$/\1/p' "$top/tests/journey/journey.sh")
+  echo "journey: skipped ${planned:-all} checks: $*"
+  echo "0 0 ${planned:-1}" > "$results/journey.count"
   exit 0
 }
 [ "$(id -u)" -eq 0 ] || skip "needs root"

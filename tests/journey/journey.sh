@@ -5,7 +5,7 @@
 # behind the default route that the leak probes aim at. The window is read through the accessibility bus
 # and driven with the pointer and the keyboard only. Nothing reaches the host's /etc, systemd or network.
 #   journey.sh <build dir> <results dir> <artifacts dir> [bare Qt window executable]
-# Writes <results dir>/journey.count ("<passed> <failed>"), journey.log; screenshots, the contact sheet
+# Writes <results dir>/journey.count ("<passed> <failed> 0"), journey.log; screenshots, the contact sheet
 # and the measured figures go to <artifacts dir>. Exit 0 = all passed.
 set -uo pipefail
 BUILD=$(cd "$1" && pwd)
@@ -29,6 +29,8 @@ bad() { FAIL=$((FAIL + 1)); log "FAIL: $*"; }
 check() { local name=$1; shift; if "$@"; then ok "$name"; else bad "$name"; fi; }
 figure() { log "FIGURE: $*"; echo "$*" >> "$ART/figures.txt"; }
 
+# The number of checks, counted as skipped when the journey cannot run here.
+PLANNED=55
 UNIT='WireGuardTunnel\x24RaraDAD.service'
 IFACE=RaraDAD
 OPT=/opt/jy
@@ -68,7 +70,7 @@ teardown() {
   cp "$STATE"/journal.txt "$STATE"/backend.log "$STATE"/app.log "$RESULTS"/ 2>/dev/null
   contact_sheet
   [ "$DONE" -eq 1 ] || bad "the journeys did not run to the end"
-  echo "$PASS $FAIL" > "$RESULTS/journey.count"
+  echo "$PASS $FAIL 0" > "$RESULTS/journey.count"
   log "result: $PASS passed, $FAIL failed"
   rm -rf "$STATE"
   [ "$FAIL" -eq 0 ]
@@ -104,7 +106,7 @@ contact_sheet() {
     && log "contact sheet: $ART/contact-sheet.png" || log "contact sheet: montage failed"
 }
 
-for f in orvo_vpn data/app.so devbackend/orvo-devbackend; do
+for f in orvo_vpn orvo_vpn_service data/app.so devbackend/orvo-devbackend; do
   [ -e "$BUILD/$f" ] || { bad "missing $BUILD/$f"; exit 1; }
 done
 
@@ -127,7 +129,7 @@ cx useradd -K UID_MAX=65000 -m -N -u $JUID $JUSER || bad "useradd"
 cx install -d -m 700 -o $JUID -g $JUID /run/user/$JUID
 # Streamed in: the host's build folder may be on a mount the machine does not see.
 cx install -d -m 755 $OPT $OPT/data $OPT/devbackend
-tar -C "$BUILD" -cf - orvo_vpn data devbackend/orvo-devbackend | cx tar -C $OPT -xf - || bad "copy the build in"
+tar -C "$BUILD" -cf - orvo_vpn orvo_vpn_service data devbackend/orvo-devbackend | cx tar -C $OPT -xf - || bad "copy the build in"
 tar -C "$SRC" -cf - devbackend/seed assets/malware | cx tar -C $OPT -xf - || bad "copy the stand-in's seeds in"
 cx sh -c "cat > $OPT/window_driver.py" < "$HERE/window_driver.py"
 [ -n "$BARE" ] && cx sh -c "cat > $OPT/bare_window; chmod 755 $OPT/bare_window" < "$BARE"
@@ -135,7 +137,7 @@ cx chown -R root:root $OPT
 # The password a user would type into the authentication prompt: granted to the desktop user.
 cx sh -c 'cat > /etc/polkit-1/rules.d/10-jy-journey.rules' <<EOF
 polkit.addRule(function(action, subject) {
-    if (action.id == "org.freedesktop.policykit.exec" && action.lookup("program") == "$OPT/orvo_vpn"
+    if (action.id == "org.freedesktop.policykit.exec" && action.lookup("program") == "$OPT/orvo_vpn_service"
         && subject.user == "$JUSER")
         return polkit.Result.YES;
     return polkit.Result.NOT_HANDLED;

@@ -3,7 +3,7 @@
 # switch location, disconnect, threat protection, log out, and the service killed hard while connected.
 #   scripts/journey.sh RESULTS_DIR
 # Builds the shipped executable and library without sanitizers (in $ORVO_JOURNEY_BUILD when set, else
-# build/journey-build), runs tests/journey/journey.sh and leaves RESULTS_DIR/journey.count
+# build/package-build, the Debian package's build), runs tests/journey/journey.sh and leaves RESULTS_DIR/journey.count
 # ("<passed> <failed> <skipped>"); screenshots, the contact sheet and the measured figures go to build/journey/.
 # Not root or a tool missing: says why and counts every check of the journey as skipped.
 set -uo pipefail
@@ -26,10 +26,11 @@ done
 /usr/bin/python3 -c 'import pyatspi' 2> /dev/null || skip "python3-pyatspi is not installed (scripts/setup.sh installs it)"
 [ -x /usr/libexec/at-spi-bus-launcher ] || skip "at-spi2-core is not installed (scripts/setup.sh installs it)"
 
-build=${ORVO_JOURNEY_BUILD:-$top/build/journey-build}
-# What a user installs: optimised, no sanitizers, no development overrides of the built-in settings.
-configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_SANITIZE=OFF -DORVO_TESTS=OFF -DORVO_DEV_OVERRIDES=OFF
-if ! nice cmake --build "$build" -j "${ORVO_JOBS:-2}" --target orvo_vpn app orvo-devbackend; then
+# What a user installs: the Debian package's build (scripts/package.sh), optimised, no sanitizers, no
+# development overrides of the built-in settings; one folder serves both.
+build=${ORVO_JOURNEY_BUILD:-$top/build/package-build}
+configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_TESTS=OFF -DORVO_DEV_OVERRIDES=OFF
+if ! nice cmake --build "$build" -j "${ORVO_JOBS:-2}" --target orvo_vpn orvo_vpn_service app orvo-devbackend; then
   echo "journey: build failed"
   echo "0 1" > "$results/journey.count"
   exit 1

@@ -1,6 +1,7 @@
 #include "runner/tunnel_channel.h"
 
 #include "runner/tunnel_control/tunnel_control.h"
+#include "runner/tunnel_options.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -55,6 +56,7 @@ struct TunnelChannel::State
     std::shared_ptr<tunnel_control::ServicePort> port;
     TunnelPost post;
     TunnelWorkerStart startWorker;
+    TunnelStatusSource status;
     std::atomic<bool> busy{false};
 
     // Completions whose post failed: the call must still be answered, on the platform thread.
@@ -147,6 +149,8 @@ void handle(const std::shared_ptr<TunnelChannel::State> &state, const std::share
     drainState(*state);
     if (call.method == "stage") {
         result->success(tunnel_control::QueryStage(*state->port));
+    } else if (call.method == "details") {
+        result->success(state->status.details ? state->status.details() : EncodableValue());
     } else if (call.method == "connect") {
         const EncodableValue *value = call.arguments.find("config");
         const std::string *config = value ? value->get<std::string>() : nullptr;
@@ -154,9 +158,19 @@ void handle(const std::shared_ptr<TunnelChannel::State> &state, const std::share
             result->error("bad_args", "connect expects a non-empty 'config'");
             return;
         }
+        const EncodableValue *killSwitchValue = call.arguments.find("killSwitch");
+        const bool *killSwitch = killSwitchValue ? killSwitchValue->get<bool>() : nullptr;
         startOperation(state, workers, std::move(result),
-                       [config = *config](tunnel_control::ServicePort &port, tunnel_control::OpError *error) {
-                           return tunnel_control::Connect(port, config, error);
+                       [config = withTunnelOptions(*config, killSwitch && *killSwitch),
+                        reason = state->status.failureReason](tunnel_control::ServicePort &port,
+                                                              tunnel_control::OpError *error) {
+                           if (tunnel_control::Connect(port, config, error)) return true;
+                           // The service's own words say more than "it exited".
+                           if (error && error->code == "tunnel_failed" && reason) {
+                               const std::string why = reason();
+                               if (!why.empty()) error->message = why;
+                           }
+                           return false;
                        });
     } else if (call.method == "disconnect") {
         startOperation(state, workers, std::move(result),
@@ -183,12 +197,13 @@ void RunTunnelCompletion(std::unique_ptr<TunnelCompletion> completion)
 
 TunnelChannel::TunnelChannel(orvo::engine::BinaryMessenger &messenger,
                              std::shared_ptr<tunnel_control::ServicePort> port, TunnelPost post,
-                             TunnelWorkerStart startWorker)
+                             TunnelWorkerStart startWorker, TunnelStatusSource status)
     : state(std::make_shared<State>()), workers(std::make_shared<Workers>()), channel(messenger, kTunnelChannelName)
 {
     state->port = std::move(port);
     state->post = std::move(post);
     state->startWorker = startWorker ? std::move(startWorker) : TunnelWorkerStart(startDetached);
+    state->status = std::move(status);
     std::weak_ptr<State> weak = state;
     channel.setMethodCallHandler(
         [weak, workers = workers](const MethodCall &call, std::unique_ptr<MethodResult> result) {
@@ -221,9 +236,11 @@ void TunnelChannel::drainFallback()
 }
 
 std::unique_ptr<TunnelChannel> RegisterTunnelChannel(orvo::engine::BinaryMessenger &messenger,
-                                                     std::shared_ptr<tunnel_control::ServicePort> port, TunnelPost post)
+                                                     std::shared_ptr<tunnel_control::ServicePort> port, TunnelPost post,
+                                                     TunnelStatusSource status)
 {
-    return std::make_unique<TunnelChannel>(messenger, std::move(port), std::move(post));
+    return std::make_unique<TunnelChannel>(messenger, std::move(port), std::move(post), TunnelWorkerStart{},
+                                           std::move(status));
 }
 
 } // namespace runner

@@ -1,5 +1,5 @@
 #pragma once
-// The settings page: auto-connect at launch, sharing and reviews, support and legal pages, the
+// The settings page: auto-connect at launch, the kill switch, sharing and reviews, support and legal pages, the
 // on-demand update check and the version of the application.
 
 #include "app/account/account_page.h"
@@ -31,24 +31,31 @@ public:
     explicit SettingsScreen(QWidget *parent = nullptr);
 
     bool autoConnect() const { return _autoConnect; }
+    bool killSwitch() const { return _killSwitch; }
     bool checking() const { return _checking; }
     QString versionLabel() const { return _versionLabel; }
     // "Version 1.1.0 (26) · by <maker>"
     QString aboutText() const;
 
     void _setAutoConnect(bool value);
+    void _setKillSwitch(bool value);
     QCoro::Task<> _shareApp();
     QCoro::Task<> _openUrl(QUrl url);
     QCoro::Task<> _checkForUpdates();
 
 private:
     QCoro::Task<> _storeAutoConnect(bool value);
+    QCoro::Task<> _storeKillSwitch(bool value);
+    // Moves the switch to `value` without it calling back.
+    static void showSwitch(ui::OrvoSwitch *toggle, bool value);
 
     bool _autoConnect;
+    bool _killSwitch;
     bool _checking = false;
     bool _sharing = false;
     QString _versionLabel = QStringLiteral("1.0.0");
     ui::OrvoSwitch *autoConnectSwitch;
+    ui::OrvoSwitch *killSwitchSwitch;
     AccountRow *updatesRow;
     AccountRow *aboutRow;
 };

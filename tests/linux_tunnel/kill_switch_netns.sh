@@ -23,6 +23,7 @@ failures=0
 passes=0
 
 cleanup() {
+  [ -s "$work/server.pid" ] && kill -9 "$(cat "$work/server.pid")" 2>/dev/null
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
   wait 2>/dev/null
   ip netns delete "$cli" 2>/dev/null
@@ -75,7 +76,7 @@ PublicKey = $client_pub
 AllowedIPs = 10.202.0.2/32
 CONF
 ip netns exec "$out" unshare -m sh -c "mount -t tmpfs ng-run /run && \
-  WG_I_PREFER_BUGGY_USERSPACE_TO_POLISHED_KMOD=1 wireguard-go -f ${tag}wg >/dev/null 2>&1 & \
+  WG_I_PREFER_BUGGY_USERSPACE_TO_POLISHED_KMOD=1 wireguard-go -f ${tag}wg >/dev/null 2>&1 & echo \$! > $work/server.pid; \
   for i in \$(seq 50); do [ -S /run/wireguard/${tag}wg.sock ] && break; sleep 0.1; done; \
   wg setconf ${tag}wg $work/server.conf && ip address add 10.202.0.1/24 dev ${tag}wg && \
   ip link set ${tag}wg up && touch $work/server.ready; wait" &

@@ -3,6 +3,8 @@
 #include "app/dashboard/connection_controller.h"
 #include "app/ui/orvo_clock.h"
 
+#include <QStringList>
+
 namespace orvo::dashboard {
 
 using namespace Qt::StringLiterals;

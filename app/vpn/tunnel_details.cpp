@@ -1,5 +1,7 @@
 #include "app/vpn/tunnel_details.h"
 
+#include <algorithm>
+
 namespace orvo::vpn {
 
 using namespace Qt::StringLiterals;

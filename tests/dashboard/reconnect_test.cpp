@@ -131,6 +131,7 @@ private:
     {
         QDBusConnection login1 = bus->connect(u"ng-login1"_qs);
         QVERIFY(login1.registerService(u"org.freedesktop.login1"_qs));
+        QTest::qWait(200); // the watcher learns the name's new owner
         sendPrepareForSleep(login1, false);
     }
 
@@ -236,6 +237,7 @@ private slots:
         sendPrepareForSleep(impostor, false);
         QDBusConnection login1 = bus->connect(u"ng-login1"_qs);
         QVERIFY(login1.registerService(u"org.freedesktop.login1"_qs));
+        QTest::qWait(200);
         sendPrepareForSleep(login1, true);
         QTest::qWait(300);
         settle();
@@ -359,14 +361,12 @@ private slots:
         host->setDefault("stage", Reply::text("connected"));
         advance(1000);
         QCOMPARE(home->controller().stage(), TunnelStage::connected);
-        const QString expected = u"Last handshake 12 s ago \u00b7 Kill switch on"_qs;
         QTRY_COMPARE(HomeStatus::of(home->controller()).details, u"Last handshake 13 s ago \u00b7 Kill switch on"_qs);
         QLabel *label = width < 900 ? static_cast<QLabel *>(home->narrowLayout()->detailsLabel())
                                     : static_cast<QLabel *>(home->wideLayout()->heroDetails());
         QVERIFY(label->isVisible());
         QCOMPARE(label->textFormat(), Qt::PlainText);
         QVERIFY(label->text().startsWith(u"Last handshake "_qs));
-        (void)expected;
         settle();
         QTest::qWait(700);
         QVERIFY(!shell::AppFixture::screenshot(window.get(), shot).isEmpty());

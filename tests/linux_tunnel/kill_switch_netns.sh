@@ -4,10 +4,10 @@
 # table is cleared at start, an IPv4-only full tunnel gets its IPv6 leak guard, and the status
 # line carries the handshake and a failed start's reason. Root only; the host's own network,
 # nftables and /run are never touched (each process runs in a private mount namespace).
-# Usage: kill_switch_netns.sh ORVO_VPN   Exit 77: cannot run here.
+# Usage: kill_switch_netns.sh SERVICE_PROGRAM (orvo_vpn_service or orvo_vpn)   Exit 77: cannot run here.
 set -uo pipefail
 
-program=${1:?usage: kill_switch_netns.sh ORVO_VPN}
+program=${1:?usage: kill_switch_netns.sh SERVICE_PROGRAM}
 skip() { echo "SKIP: $*"; exit 77; }
 [ "$(id -u)" = 0 ] || skip "needs root"
 for tool in ip nft wg wireguard-go unshare python3 busybox; do

@@ -245,18 +245,18 @@ void startDetails(const std::shared_ptr<TunnelChannel::State> &state,
     std::shared_ptr<MethodResult> reply(std::move(result));
     workers->begin();
     try {
-        state->startWorker([state, reply, workers]() mutable {
+        state->startWorker([owner = state, reply, workers]() mutable {
             auto completion = std::make_unique<TunnelCompletion>();
             completion->reply = std::move(reply);
             completion->succeeded = true;
             completion->error = std::make_shared<tunnel_control::OpError>();
             try {
-                completion->value = state->status.details();
+                completion->value = owner->status.details();
             } catch (const std::exception &) {
                 completion->value = EncodableValue();
             }
-            deliver(*state, std::move(completion));
-            state.reset();
+            deliver(*owner, std::move(completion));
+            owner.reset();
             workers->end();
         });
     } catch (const std::exception &) {

@@ -9,7 +9,7 @@
 set -uo pipefail
 # Every check this suite makes when it runs to the end; a run that makes fewer fails, and a run that
 # cannot start reports them as skipped.
-PLANNED=0
+PLANNED=85
 BUILD=$(cd "$1" && pwd)
 RESULTS=$2
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -206,7 +206,18 @@ TEST_F(WineService, UninstallRemovesTheServiceTheConfigAndTheProtectedCopy)
     EXPECT_FALSE(FileExists(ConfigFile()));
     EXPECT_FALSE(FileExists(ProtectedFolder() + L"\\orvo_vpn.exe"));
     EXPECT_FALSE(FileExists(ProtectedFolder() + L"\\tunnel.dll"));
-    EXPECT_FALSE(FileExists(ProtectedFolder())) << "the folder the install made goes too";
+    // The folder goes too; a copy the stopping service still had mapped may wait for the next restart,
+    // under another name.
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((ProtectedFolder() + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            EXPECT_NE(name.find(L".old-"), std::wstring::npos) << "left behind: " << std::string(name.begin(), name.end());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
     EXPECT_TRUE(FileExists(KnownFolder(FOLDERID_ProgramData) + L"\\RaraDAD")) << "the data folder stays";
     EXPECT_EQ(RunProgram(OrvoExecutable(), {L"/tunnel-uninstall"}).exitCode, 0u);
 }

@@ -1,6 +1,7 @@
 #include "runner/tunnel_channel.h"
 
 #include "runner/tunnel_control/tunnel_control.h"
+#include "runner/tunnel_options.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -57,6 +58,7 @@ struct TunnelChannel::State
     std::shared_ptr<tunnel_control::ServicePort> port;
     TunnelPost post;
     TunnelWorkerStart startWorker;
+    TunnelStatusSource status;
     std::atomic<bool> busy{false};
 
     std::weak_ptr<void> self;
@@ -150,6 +152,8 @@ void answer(TunnelCompletion &completion)
     if (!completion.reply) return;
     if (completion.succeeded && completion.stage)
         completion.reply->success(EncodableValue(*completion.stage));
+    else if (completion.succeeded && completion.value)
+        completion.reply->success(*completion.value);
     else if (completion.succeeded)
         completion.reply->success();
     else
@@ -230,6 +234,37 @@ void startOperation(const std::shared_ptr<TunnelChannel::State> &state,
     }
 }
 
+// The platform's details of the tunnel, read on a worker: they come from the service manager too.
+void startDetails(const std::shared_ptr<TunnelChannel::State> &state,
+                  const std::shared_ptr<TunnelChannel::Workers> &workers, std::unique_ptr<MethodResult> result)
+{
+    if (!state->status.details) {
+        result->success(EncodableValue());
+        return;
+    }
+    std::shared_ptr<MethodResult> reply(std::move(result));
+    workers->begin();
+    try {
+        state->startWorker([owner = state, reply, workers]() mutable {
+            auto completion = std::make_unique<TunnelCompletion>();
+            completion->reply = std::move(reply);
+            completion->succeeded = true;
+            completion->error = std::make_shared<tunnel_control::OpError>();
+            try {
+                completion->value = owner->status.details();
+            } catch (const std::exception &) {
+                completion->value = EncodableValue();
+            }
+            deliver(*owner, std::move(completion));
+            owner.reset();
+            workers->end();
+        });
+    } catch (const std::exception &) {
+        workers->end();
+        reply->success(EncodableValue());
+    }
+}
+
 void handle(const std::shared_ptr<TunnelChannel::State> &state, const std::shared_ptr<TunnelChannel::Workers> &workers,
             const std::shared_ptr<TunnelChannel::StageQueries> &stageQueries, const MethodCall &call,
             std::unique_ptr<MethodResult> result)
@@ -237,6 +272,8 @@ void handle(const std::shared_ptr<TunnelChannel::State> &state, const std::share
     drainState(*state);
     if (call.method == "stage") {
         stageQueries->ask(std::move(result));
+    } else if (call.method == "details") {
+        startDetails(state, workers, std::move(result));
     } else if (call.method == "connect") {
         const EncodableValue *value = call.arguments.find("config");
         const std::string *config = value ? value->get<std::string>() : nullptr;
@@ -244,9 +281,19 @@ void handle(const std::shared_ptr<TunnelChannel::State> &state, const std::share
             result->error("bad_args", "connect expects a non-empty 'config'");
             return;
         }
+        const EncodableValue *killSwitchValue = call.arguments.find("killSwitch");
+        const bool *killSwitch = killSwitchValue ? killSwitchValue->get<bool>() : nullptr;
         startOperation(state, workers, std::move(result),
-                       [config = *config](tunnel_control::ServicePort &port, tunnel_control::OpError *error) {
-                           return tunnel_control::Connect(port, config, error);
+                       [config = withTunnelOptions(*config, killSwitch && *killSwitch),
+                        reason = state->status.failureReason](tunnel_control::ServicePort &port,
+                                                              tunnel_control::OpError *error) {
+                           if (tunnel_control::Connect(port, config, error)) return true;
+                           // The service's own words say more than "it exited".
+                           if (error && error->code == "tunnel_failed" && reason) {
+                               const std::string why = reason();
+                               if (!why.empty()) error->message = why;
+                           }
+                           return false;
                        });
     } else if (call.method == "disconnect") {
         startOperation(state, workers, std::move(result),
@@ -273,12 +320,13 @@ void RunTunnelCompletion(std::unique_ptr<TunnelCompletion> completion)
 
 TunnelChannel::TunnelChannel(orvo::engine::BinaryMessenger &messenger,
                              std::shared_ptr<tunnel_control::ServicePort> port, TunnelPost post,
-                             TunnelWorkerStart startWorker)
+                             TunnelWorkerStart startWorker, TunnelStatusSource status)
     : state(std::make_shared<State>()), workers(std::make_shared<Workers>()), channel(messenger, kTunnelChannelName)
 {
     state->port = std::move(port);
     state->post = std::move(post);
     state->startWorker = startWorker ? std::move(startWorker) : TunnelWorkerStart(startDetached);
+    state->status = std::move(status);
     state->self = state;
     stageQueries = std::make_shared<StageQueries>(state);
     std::weak_ptr<State> weak = state;
@@ -314,9 +362,11 @@ void TunnelChannel::drainFallback()
 }
 
 std::unique_ptr<TunnelChannel> RegisterTunnelChannel(orvo::engine::BinaryMessenger &messenger,
-                                                     std::shared_ptr<tunnel_control::ServicePort> port, TunnelPost post)
+                                                     std::shared_ptr<tunnel_control::ServicePort> port, TunnelPost post,
+                                                     TunnelStatusSource status)
 {
-    return std::make_unique<TunnelChannel>(messenger, std::move(port), std::move(post));
+    return std::make_unique<TunnelChannel>(messenger, std::move(port), std::move(post), TunnelWorkerStart{},
+                                           std::move(status));
 }
 
 } // namespace runner

@@ -1,8 +1,8 @@
 #pragma once
 // The method channel "orvo/wintunnel" between the application and tunnel control: "stage" is asked on
 // one thread kept for it (the service manager may be slow, and the platform thread never waits for it),
-// each "connect" and "disconnect" runs on a detached worker of its own, and every reply is sent on the
-// platform thread.
+// "details" and each "connect" and "disconnect" run on a detached worker of their own, and every reply
+// is sent on the platform thread.
 
 #include "engine/core/binary_messenger.h"
 #include "engine/core/method_channel.h"
@@ -29,6 +29,7 @@ struct TunnelCompletion
     bool succeeded = false;
     std::shared_ptr<tunnel_control::OpError> error;
     std::optional<std::string> stage; // the value of a successful "stage"
+    std::optional<orvo::engine::EncodableValue> value; // the value of a successful "details"
     std::weak_ptr<void> channel;      // lets the completion drain completions that could not be posted
 
     // Answers the call; platform thread only.
@@ -42,6 +43,15 @@ using TunnelPost = std::function<bool(std::unique_ptr<TunnelCompletion> &complet
 // Starts `work` on a new detached thread; throws when no thread can be started.
 using TunnelWorkerStart = std::function<void(std::function<void()> work)>;
 
+// What the platform can tell about the tunnel beyond its stage; either part may be empty.
+struct TunnelStatusSource
+{
+    // The answer of "details": a map the application reads (empty when nothing is known).
+    std::function<orvo::engine::EncodableValue()> details;
+    // Why the last start failed, in the service's own words; empty when it gave none.
+    std::function<std::string()> failureReason;
+};
+
 // Runs a posted completion once and deletes it.
 void RunTunnelCompletion(std::unique_ptr<TunnelCompletion> completion);
 
@@ -49,7 +59,7 @@ class TunnelChannel
 {
 public:
     TunnelChannel(orvo::engine::BinaryMessenger &messenger, std::shared_ptr<tunnel_control::ServicePort> port,
-                  TunnelPost post, TunnelWorkerStart startWorker = {});
+                  TunnelPost post, TunnelWorkerStart startWorker = {}, TunnelStatusSource status = {});
     // Removes the handler and waits for the operations still running: each answers its call when it
     // ends (an elevation prompt can keep that waiting until the user answers it).
     ~TunnelChannel();
@@ -77,6 +87,6 @@ private:
 // Creates the channel on the engine's messenger; the window keeps it for as long as the messenger lives.
 std::unique_ptr<TunnelChannel> RegisterTunnelChannel(orvo::engine::BinaryMessenger &messenger,
                                                      std::shared_ptr<tunnel_control::ServicePort> port,
-                                                     TunnelPost post);
+                                                     TunnelPost post, TunnelStatusSource status = {});
 
 } // namespace runner

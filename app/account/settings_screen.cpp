@@ -48,6 +48,7 @@ const QString SettingsScreen::kChecking = u"Checking…"_s;
 namespace {
 
 constexpr QChar kBolt{0xea0b};
+constexpr QChar kMinusCircle{0xe15c};
 constexpr QChar kPowerIcon{0xe8ac};
 constexpr QChar kTrayIcon{0xe8f5};
 constexpr QChar kShare{0xe80d};
@@ -76,7 +77,8 @@ QUrl websitePage(const QString &path)
 } // namespace
 
 SettingsScreen::SettingsScreen(QWidget *parent)
-    : AccountPage(36, parent), _autoConnect(vpn::SettingsStore::instance().autoConnect())
+    : AccountPage(36, parent), _autoConnect(vpn::SettingsStore::instance().autoConnect()),
+      _killSwitch(vpn::SettingsStore::instance().killSwitch())
 {
     setObjectName(u"SettingsScreen"_s);
     const ui::OrvoTheme &theme = orvoTheme();
@@ -95,6 +97,16 @@ SettingsScreen::SettingsScreen(QWidget *parent)
     autoConnectRow->setTrailingWidget(autoConnectSwitch);
     connect(autoConnectRow, &QAbstractButton::clicked, this, [this] { _setAutoConnect(!_autoConnect); });
     connect(autoConnectSwitch, &QAbstractButton::toggled, this, [this](bool on) { _setAutoConnect(on); });
+    AccountRow *killSwitchRow = vpnCard->addRow(settingsRow(
+        u"Kill switch"_s, u"Block traffic if the tunnel ever drops. Applies from your next connect."_s, kMinusCircle,
+        theme.danger, "killSwitchRow"));
+    killSwitchSwitch = new ui::OrvoSwitch(killSwitchRow);
+    killSwitchSwitch->setObjectName(u"killSwitchSwitch"_s);
+    killSwitchSwitch->setAccessibleName(u"Kill switch"_s);
+    killSwitchSwitch->setCheckedImmediately(_killSwitch);
+    killSwitchRow->setTrailingWidget(killSwitchSwitch);
+    connect(killSwitchRow, &QAbstractButton::clicked, this, [this] { _setKillSwitch(!_killSwitch); });
+    connect(killSwitchSwitch, &QAbstractButton::toggled, this, [this](bool on) { _setKillSwitch(on); });
     _addLoginRows(vpnCard);
     column()->addWidget(vpnCard);
     column()->addSpacing(22);
@@ -160,11 +172,23 @@ void SettingsScreen::_setAutoConnect(bool value)
 {
     haptic(HapticKind::selectionClick);
     _autoConnect = value;
-    if (autoConnectSwitch->isChecked() != value) {
-        const QSignalBlocker quiet(autoConnectSwitch);
-        autoConnectSwitch->setChecked(value);
-    }
+    showSwitch(autoConnectSwitch, value);
     _storeAutoConnect(value);
+}
+
+void SettingsScreen::_setKillSwitch(bool value)
+{
+    haptic(HapticKind::selectionClick);
+    _killSwitch = value;
+    showSwitch(killSwitchSwitch, value);
+    _storeKillSwitch(value);
+}
+
+void SettingsScreen::showSwitch(ui::OrvoSwitch *toggle, bool value)
+{
+    if (toggle->isChecked() == value) return;
+    const QSignalBlocker quiet(toggle);
+    toggle->setChecked(value);
 }
 
 void SettingsScreen::_addLoginRows(AccountCard *card)
@@ -218,11 +242,8 @@ void SettingsScreen::_writeAutostart(const desktop::AutostartState &wanted)
         OrvoNotice::show(this, kCouldNotChangeLogin + entry.error(), OrvoNotice::Kind::failure);
     }
     // The switches show what the file now says, also after a failed write.
-    for (auto [toggle, on] : {std::pair{openAtLoginSwitch, _openAtLogin}, std::pair{startInTraySwitch, _startInTray}}) {
-        if (toggle->isChecked() == on) continue;
-        const QSignalBlocker quiet(toggle);
-        toggle->setChecked(on);
-    }
+    showSwitch(openAtLoginSwitch, _openAtLogin);
+    showSwitch(startInTraySwitch, _startInTray);
     trayRow->setEnabled(_openAtLogin);
 }
 
@@ -232,6 +253,15 @@ QCoro::Task<> SettingsScreen::_storeAutoConnect(bool value)
         co_await vpn::SettingsStore::instance().setAutoConnect(value);
     } catch (const std::exception &) {
         // The switch keeps its position: the value holds for this run even when it cannot be kept.
+    }
+}
+
+QCoro::Task<> SettingsScreen::_storeKillSwitch(bool value)
+{
+    try {
+        co_await vpn::SettingsStore::instance().setKillSwitch(value);
+    } catch (const std::exception &) {
+        // As auto-connect: the value holds for this run.
     }
 }
 

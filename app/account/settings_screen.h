@@ -1,5 +1,5 @@
 #pragma once
-// The settings page: auto-connect at launch, sharing and reviews, support and legal pages, the
+// The settings page: auto-connect at launch, the kill switch, sharing and reviews, support and legal pages, the
 // on-demand update check and the version of the application.
 
 #include "app/account/account_page.h"
@@ -36,12 +36,14 @@ public:
     explicit SettingsScreen(QWidget *parent = nullptr);
 
     bool autoConnect() const { return _autoConnect; }
+    bool killSwitch() const { return _killSwitch; }
     bool checking() const { return _checking; }
     QString versionLabel() const { return _versionLabel; }
     // "Version 1.1.0 (26) · by <maker>"
     QString aboutText() const;
 
     void _setAutoConnect(bool value);
+    void _setKillSwitch(bool value);
     // "Open at login" and "Start in the tray" write the desktop's autostart entry at once.
     bool openAtLogin() const { return _openAtLogin; }
     bool startInTray() const { return _startInTray; }
@@ -53,14 +55,19 @@ public:
 
 private:
     QCoro::Task<> _storeAutoConnect(bool value);
+    QCoro::Task<> _storeKillSwitch(bool value);
+    // Moves the switch to `value` without it calling back.
+    static void showSwitch(ui::OrvoSwitch *toggle, bool value);
     void _addLoginRows(AccountCard *card);
     void _writeAutostart(const desktop::AutostartState &wanted);
 
     bool _autoConnect;
+    bool _killSwitch;
     bool _checking = false;
     bool _sharing = false;
     QString _versionLabel = QStringLiteral("1.0.0");
     ui::OrvoSwitch *autoConnectSwitch;
+    ui::OrvoSwitch *killSwitchSwitch;
     bool _openAtLogin = false;
     bool _startInTray = false;
     ui::OrvoSwitch *openAtLoginSwitch = nullptr;

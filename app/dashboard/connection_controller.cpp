@@ -6,6 +6,8 @@
 #include "app/ui/orvo_clock.h"
 #include "app/ui/orvo_timer.h"
 #include "app/update/update_service.h"
+#include "app/vpn/network_change_watcher.h"
+#include "app/vpn/platform_exception.h"
 #include "app/vpn/recents_store.h"
 #include "app/vpn/settings_store.h"
 #include "app/vpn/vpn_service.h"
@@ -43,7 +45,8 @@ HomeServices HomeServices::application()
 {
     static bool latch = false;
     return {&vpn::VpnService::instance(), &vpn::RecentsStore::instance(), &vpn::SettingsStore::instance(),
-            &update::UpdateService::instance(), &threat::MalwareDb::instance(), &latch};
+            &update::UpdateService::instance(), &threat::MalwareDb::instance(), &latch,
+            &vpn::NetworkChangeWatcher::instance()};
 }
 
 ConnectionController::ConnectionController(HomeServices given, QObject *parent)
@@ -72,7 +75,7 @@ bool ConnectionController::autoConnectTried() const
 
 bool ConnectionController::_isBusy() const
 {
-    return _connectRequested || _connectInFlight || _switchInFlight || _disconnectInFlight ||
+    return _connectRequested || _connectInFlight || _switchInFlight || _disconnectInFlight || reconnecting() ||
            _stage == TunnelStage::connecting || _stage == TunnelStage::disconnecting;
 }
 
@@ -101,6 +104,11 @@ void ConnectionController::start()
         ++stageEvents;
         _handleStage(stage);
     });
+    connect(&vpnService(), &vpn::VpnService::detailsChanged, this, &ConnectionController::_handleDetails);
+    if (services.network) {
+        connect(services.network, &vpn::NetworkChangeWatcher::resumed, this, [this] { _checkTunnelHealth(); });
+        connect(services.network, &vpn::NetworkChangeWatcher::networkChanged, this, [this] { _checkTunnelHealth(); });
+    }
     _loadThreatEnabled();
     _loadRecents();
     _loadDwm();
@@ -143,6 +151,10 @@ void ConnectionController::_handleStage(TunnelStage stage)
     const bool wasConnected = _stage == TunnelStage::connected;
     _stage = stage;
     _connectRequested = false;
+    if (_reconnectAwaitingStage && (stage == TunnelStage::connected || stage == TunnelStage::disconnected)) {
+        _reconnectAwaitingStage = false;
+        if (stage == TunnelStage::connected) emit reconnected();
+    }
     if (stage == TunnelStage::connected && !wasConnected) {
         _connectedAtMs = ui::OrvoClock::instance().elapsedMs();
         _elapsed = std::chrono::milliseconds(0);
@@ -226,13 +238,13 @@ QCoro::Task<> ConnectionController::_disconnect()
     emit changed();
 }
 
-QCoro::Task<> ConnectionController::_startConnect()
+QCoro::Task<> ConnectionController::_startConnect(std::optional<vpn::Country> country)
 {
     if (_connectInFlight) co_return;
     _connectInFlight = true;
     _connectRequested = true;
     // Later selections must not change where this connect goes or what it records.
-    const vpn::Country target = _selectedCountry;
+    const vpn::Country target = country.value_or(_selectedCountry);
     pendingCountry = target;
     emit changed();
     QPointer guard(this);
@@ -243,7 +255,7 @@ QCoro::Task<> ConnectionController::_startConnect()
     try {
         const backend::VpnConfig config = co_await Brain::instance().getVpnConfig(target.code);
         if (!guard) co_return;
-        co_await vpnService().connect(config.wgQuickConfig);
+        co_await vpnService().connect(config.wgQuickConfig, services.settings->killSwitch());
     } catch (const BrainException &error) {
         if (!guard) co_return;
         finish();
@@ -254,6 +266,17 @@ QCoro::Task<> ConnectionController::_startConnect()
             Brain::instance().logError(u"connect"_s, u"brain_"_s + QString::number(error.status), error.error);
             _showConnectError(error.error == u"unknown_country"_s ? kUnknownCountry : kCouldNotConnect);
         }
+        emit changed();
+        co_return;
+    } catch (const vpn::PlatformException &error) {
+        if (!guard) co_return;
+        Brain::instance().logError(u"connect"_s, u"unexpected"_s, textOf(error));
+        finish();
+        _connectRequested = false;
+        // The service's own reason for a tunnel that would not come up; the generic text otherwise.
+        const bool serviceSaidWhy = (error.code == u"tunnel_failed"_s || error.code == u"start_failed"_s) &&
+                                    !error.message.trimmed().isEmpty();
+        _showConnectError(serviceSaidWhy ? kCouldNotConnectBecause + error.message.trimmed() : kCouldNotConnect);
         emit changed();
         co_return;
     } catch (const std::exception &error) {
@@ -412,6 +435,58 @@ QCoro::Task<> ConnectionController::_checkForUpdate()
 void ConnectionController::_showConnectError(const QString &text, NoticeAction action)
 {
     emit notice(text, action);
+}
+
+const vpn::TunnelDetails &ConnectionController::tunnelDetails() const
+{
+    return vpnService().details();
+}
+
+void ConnectionController::_handleDetails(const vpn::TunnelDetails &details)
+{
+    emit changed();
+    // The kill switch holds a dropped tunnel's traffic until the user decides; turning the setting
+    // off is that decision.
+    if (details.killSwitch == vpn::KillSwitchState::blocking && !services.settings->killSwitch() && !_isBusy())
+        _disconnect();
+}
+
+QCoro::Task<> ConnectionController::_checkTunnelHealth()
+{
+    if (_healthCheckInFlight || !_isConnected() || _isBusy()) co_return;
+    _healthCheckInFlight = true;
+    QPointer guard(this);
+    const vpn::TunnelDetails details = co_await vpnService().refreshDetails();
+    if (!guard) co_return;
+    _healthCheckInFlight = false;
+    // What cannot be read is no reason to take a working tunnel down.
+    if (!details.known() || !_isConnected() || _isBusy()) co_return;
+    const qint64 staleAfter = std::chrono::seconds(kStaleHandshake).count();
+    std::optional<qint64> age = details.handshakeAgeSec(ui::OrvoClock::instance().msecsSinceEpoch() / 1000);
+    if (!age && _connectedAtMs) age = (ui::OrvoClock::instance().elapsedMs() - *_connectedAtMs) / 1000;
+    if (!details.tunnelUp || (age && *age > staleAfter)) co_await _reconnect();
+}
+
+QCoro::Task<> ConnectionController::_reconnect()
+{
+    if (_isBusy() || !_isConnected()) co_return;
+    const vpn::Country target = shownCountry();
+    _reconnecting = true;
+    emit changed();
+    QPointer guard(this);
+    try {
+        co_await vpnService().disconnect();
+    } catch (const std::exception &) {
+        // The connect below stops a running tunnel itself.
+    }
+    if (!guard) co_return;
+    co_await _startConnect(target);
+    if (!guard) co_return;
+    _reconnecting = false;
+    // Connected shows at the next poll; until then this still reads as reconnecting.
+    _reconnectAwaitingStage = connectedCountry.has_value() && _stage != TunnelStage::connected;
+    if (connectedCountry && _stage == TunnelStage::connected) emit reconnected();
+    emit changed();
 }
 
 } // namespace orvo::dashboard

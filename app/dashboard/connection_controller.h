@@ -6,6 +6,7 @@
 
 #include "app/update/update_status.h"
 #include "app/vpn/country.h"
+#include "app/vpn/tunnel_details.h"
 #include "app/vpn/tunnel_stage.h"
 
 #include <QObject>
@@ -20,6 +21,7 @@ namespace orvo::ui {
 class OrvoTimer;
 }
 namespace orvo::vpn {
+class NetworkChangeWatcher;
 class RecentsStore;
 class SettingsStore;
 class VpnService;
@@ -46,6 +48,8 @@ struct HomeServices
     // Auto-connect runs at most once per process, not once per home screen: signing out and in
     // again must not bring a tunnel up that the user took down.
     bool *autoConnectLatch = nullptr;
+    // Null: no reconnect after sleep or a network change.
+    vpn::NetworkChangeWatcher *network = nullptr;
 
     static HomeServices application();
 };
@@ -56,6 +60,9 @@ class ConnectionController : public QObject
 public:
     static constexpr std::chrono::milliseconds kReconnectPause{600};
     static constexpr std::chrono::milliseconds kClockTick{1000};
+    // A tunnel whose newest handshake is older than this after a wake or a network change is
+    // reconnected: WireGuard renews its session every two minutes while the peer answers.
+    static constexpr std::chrono::seconds kStaleHandshake{180};
 
     enum class NoticeAction { none, signIn };
 
@@ -64,6 +71,7 @@ public:
     static inline const QString kUnknownCountry = QStringLiteral("That country isn't available right now.");
     static inline const QString kCouldNotConnect =
         QStringLiteral("Could not connect right now. Please try again in a moment.");
+    static inline const QString kCouldNotConnectBecause = QStringLiteral("Could not connect: ");
     static inline const QString kCouldNotDisconnect = QStringLiteral("Could not disconnect: ");
     static inline const QString kCouldNotSave = QStringLiteral("Could not save: ");
 
@@ -85,6 +93,10 @@ public:
     // Not yet known counts as on everywhere on the screen.
     bool threatOn() const { return _threatEnabled.value_or(true); }
     bool savingThreat() const { return _savingThreat; }
+    // A reconnect after a wake or a network change is under way.
+    bool reconnecting() const { return _reconnecting || _reconnectAwaitingStage; }
+    // The service's details of the running tunnel (unknown when not connected).
+    const vpn::TunnelDetails &tunnelDetails() const;
     bool dwmOn() const { return _dwmOn; }
     qint64 dwmHits() const { return _dwmHits; }
     const update::UpdateStatus &updateStatus() const { return _updateStatus; }
@@ -99,7 +111,12 @@ public:
 
     // --- operations
     QCoro::Task<> _toggle();
-    QCoro::Task<> _startConnect();
+    // To `country`, or to the selected location.
+    QCoro::Task<> _startConnect(std::optional<vpn::Country> country = std::nullopt);
+    // Asks the service for the handshake and reconnects when it is stale.
+    QCoro::Task<> _checkTunnelHealth();
+    // Down and up again to the location connected to, showing "Reconnecting…".
+    QCoro::Task<> _reconnect();
     QCoro::Task<> _disconnect();
     QCoro::Task<> _switchLocation(vpn::Country country);
     // The desktop server list: selection only, no recent, no reconnect.
@@ -121,11 +138,14 @@ signals:
     void elapsedChanged();
     // A failure the screen shows as a transient notice in the error style.
     void notice(const QString &text, orvo::dashboard::ConnectionController::NoticeAction action);
+    // A reconnect this controller started has brought the tunnel back.
+    void reconnected();
 
 private:
     QCoro::Task<> _begin();
     QCoro::Task<> _warmMalwareDb();
     void _showConnectError(const QString &text, NoticeAction action = NoticeAction::none);
+    void _handleDetails(const vpn::TunnelDetails &details);
     void _tick();
     vpn::VpnService &vpnService() const;
 
@@ -139,6 +159,9 @@ private:
     bool _connectInFlight = false;
     bool _switchInFlight = false;
     bool _disconnectInFlight = false;
+    bool _reconnecting = false;
+    bool _reconnectAwaitingStage = false;
+    bool _healthCheckInFlight = false;
     std::optional<qint64> _connectedAtMs;
     std::chrono::milliseconds _elapsed{0};
     QPointer<ui::OrvoTimer> elapsedTimer;

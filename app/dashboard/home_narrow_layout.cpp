@@ -159,6 +159,11 @@ QWidget *HomeNarrowLayout::buildConnectCard()
     status = plainLabel(QString(), theme.font(13.5, QFont::Medium), theme.danger, upper);
     status->setObjectName(u"connectStatus"_s);
     texts->addWidget(status);
+    details = plainLabel(QString(), theme.font(12), theme.muted, upper);
+    details->setObjectName(u"connectDetails"_s);
+    details->setWordWrap(true);
+    details->hide();
+    texts->addWidget(details);
     statusRow->addLayout(texts, 1);
     upperLayout->addLayout(statusRow);
     layout->addWidget(upper);
@@ -268,7 +273,10 @@ void HomeNarrowLayout::refresh()
 
 void HomeNarrowLayout::refreshClock()
 {
-    status->setText(HomeStatus::of(home.controller()).cardLine);
+    const HomeStatus now = HomeStatus::of(home.controller());
+    status->setText(now.cardLine);
+    details->setText(now.details);
+    details->setVisible(!now.details.isEmpty());
 }
 
 } // namespace orvo::dashboard

@@ -41,6 +41,7 @@ public:
     ConnectButton *connectButton() const { return _connectButton; }
     ElidedLabel *countryLabel() const { return country; }
     QLabel *statusLabel() const { return status; }
+    QLabel *detailsLabel() const { return details; }
     QLabel *recentsHeading() const { return heading; }
     QList<LocationCard *> locationCards() const { return cards; }
     ScoreCard *scoreCard() const { return score; }
@@ -61,6 +62,7 @@ private:
     ui::OrvoIcon *statusIcon = nullptr;
     ElidedLabel *country = nullptr;
     QLabel *status = nullptr;
+    QLabel *details = nullptr;
     ConnectButton *_connectButton = nullptr;
     QLabel *heading = nullptr;
     QHBoxLayout *strip = nullptr;

@@ -20,8 +20,12 @@ struct HomeStatus
     QString pill;          // the wide top bar's status pill
     QString heroTitle;
     QString heroSubtitle;
+    // The connected card's details: the handshake's age and the kill switch; empty when unknown.
+    QString details;
 
     static HomeStatus of(const ConnectionController &controller);
+    // `nowSec`: Unix seconds the handshake's age is measured at.
+    static HomeStatus of(const ConnectionController &controller, qint64 nowSec);
 };
 
 } // namespace orvo::dashboard

@@ -233,6 +233,12 @@ QWidget *HomeWideLayout::buildHero()
     subtitle->setStyleSheet(u"color: %1; background: transparent;"_s.arg(theme.muted.lighter(115).name()));
     subtitle->setObjectName(u"heroSubtitle"_s);
     texts->addWidget(subtitle);
+    details = new ElidedLabel(inner);
+    details->setFont(theme.font(12));
+    details->setStyleSheet(u"color: %1; background: transparent;"_s.arg(theme.muted.name()));
+    details->setObjectName(u"heroDetails"_s);
+    details->hide();
+    texts->addWidget(details);
     texts->addStretch(1);
     top->addLayout(texts, 1);
     layout->addLayout(top);
@@ -422,7 +428,10 @@ void HomeWideLayout::refresh()
 
 void HomeWideLayout::refreshClock()
 {
-    subtitle->setFullText(HomeStatus::of(home.controller()).heroSubtitle);
+    const HomeStatus now = HomeStatus::of(home.controller());
+    subtitle->setFullText(now.heroSubtitle);
+    details->setFullText(now.details);
+    details->setVisible(!now.details.isEmpty());
 }
 
 } // namespace orvo::dashboard

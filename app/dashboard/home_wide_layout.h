@@ -49,6 +49,7 @@ public:
     QLabel *pillLabel() const { return pill; }
     QLabel *heroTitle() const { return title; }
     ElidedLabel *heroSubtitle() const { return subtitle; }
+    ElidedLabel *heroDetails() const { return details; }
     ConnectButton *primaryConnectButton() const { return _primaryConnectButton; }
     OrvoWorldMap *worldMap() const { return map; }
     QList<ServerRow *> serverRows() const { return rows; }
@@ -77,6 +78,7 @@ private:
     IconTile *lockTile = nullptr;
     QLabel *title = nullptr;
     ElidedLabel *subtitle = nullptr;
+    ElidedLabel *details = nullptr;
     ConnectButton *_primaryConnectButton = nullptr;
     QList<ServerRow *> rows;
     OrvoBadge *_threatBadge = nullptr;

@@ -115,6 +115,8 @@ void DesktopIntegration::_bindController()
     if (!controller) return;
     connect(controller, &dashboard::ConnectionController::changed, this, &DesktopIntegration::_refresh);
     connect(controller, &dashboard::ConnectionController::elapsedChanged, this, &DesktopIntegration::_refresh);
+    // A reconnect after a wake or a network change is nothing the user did in the window.
+    connect(controller, &dashboard::ConnectionController::reconnected, this, &DesktopIntegration::tunnelReconnected);
     connect(controller, &dashboard::ConnectionController::notice, this,
             [this](const QString &text, dashboard::ConnectionController::NoticeAction) {
                 _notifyUnseen(kConnectFailedTitle, text, DesktopNotifier::Urgency::critical);

@@ -31,6 +31,7 @@ QCoro::Task<> SettingsStore::load()
     QSettings settings;
     PreferencesFile::read(settings);
     _autoConnect = readBool(settings.value(QString::fromLatin1(kAutoConnectKey)));
+    _killSwitch = readBool(settings.value(QString::fromLatin1(kKillSwitchKey)));
     _loaded = true;
 }
 
@@ -38,6 +39,13 @@ QCoro::Task<> SettingsStore::setAutoConnect(bool value)
 {
     _autoConnect = value;
     PreferencesFile::write(QString::fromLatin1(kAutoConnectKey), value);
+    co_return;
+}
+
+QCoro::Task<> SettingsStore::setKillSwitch(bool value)
+{
+    _killSwitch = value;
+    PreferencesFile::write(QString::fromLatin1(kKillSwitchKey), value);
     co_return;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The application's own local preference (auto-connect), in memory and in the preferences store.
+// The application's own local preferences (auto-connect, kill switch), in memory and in the
+// preferences store.
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -10,6 +11,7 @@ class SettingsStore
 {
 public:
     static constexpr const char *kAutoConnectKey = "setting_auto_connect";
+    static constexpr const char *kKillSwitchKey = "setting_kill_switch";
 
     // The one store the application uses. Tests construct their own to model a fresh process.
     static SettingsStore &instance();
@@ -19,12 +21,16 @@ public:
     QCoro::Task<> load();
     // The new value holds in memory at once, even when writing it fails (PreferencesException).
     QCoro::Task<> setAutoConnect(bool value);
+    // Off unless the user turned it on; takes effect at the next connect.
+    QCoro::Task<> setKillSwitch(bool value);
 
     bool autoConnect() const { return _autoConnect; }
+    bool killSwitch() const { return _killSwitch; }
     bool loaded() const { return _loaded; }
 
 private:
     bool _autoConnect = false;
+    bool _killSwitch = false;
     bool _loaded = false;
 };
 

@@ -20,6 +20,7 @@ VpnService &VpnService::instance()
 VpnService::VpnService()
 {
     qRegisterMetaType<TunnelStage>();
+    qRegisterMetaType<TunnelDetails>();
 }
 
 VpnService::~VpnService() = default;
@@ -66,7 +67,37 @@ QCoro::Task<> VpnService::_pollWindowsStage()
         if (!lastStage) _emitWindowsStage(TunnelStage::disconnected);
         co_return;
     }
+    const bool becameConnected = answer == TunnelStage::connected && lastStage != TunnelStage::connected;
     if (answer != lastStage) _emitWindowsStage(*answer);
+    if (*answer != TunnelStage::connected) {
+        pollsSinceDetails = 0;
+        if (lastDetails != TunnelDetails{}) {
+            ++detailLoads; // an answer on its way belongs to the tunnel that is gone
+            lastDetails = {};
+            emit detailsChanged(lastDetails);
+        }
+    } else if (becameConnected || ++pollsSinceDetails >= kDetailsEveryPolls) {
+        pollsSinceDetails = 0;
+        co_await refreshDetails();
+    }
+}
+
+QCoro::Task<TunnelDetails> VpnService::refreshDetails()
+{
+    const quint64 ticket = ++detailLoads;
+    QPointer guard(this);
+    TunnelDetails fresh;
+    try {
+        fresh = co_await WindowsTunnel::instance().details();
+    } catch (const std::exception &) {
+        // Unknown is the honest answer: nothing is shown rather than something stale.
+    }
+    if (!guard) co_return fresh;
+    if (ticket == detailLoads && fresh != lastDetails) {
+        lastDetails = fresh;
+        emit detailsChanged(lastDetails);
+    }
+    co_return fresh;
 }
 
 void VpnService::_emitWindowsStage(TunnelStage stage)
@@ -75,7 +106,7 @@ void VpnService::_emitWindowsStage(TunnelStage stage)
     emit stages(stage);
 }
 
-QCoro::Task<> VpnService::connect(QString config)
+QCoro::Task<> VpnService::connect(QString config, bool killSwitch)
 {
     QPointer guard(this);
     // Counted down on every way out of the call, the exceptional ones included.
@@ -90,7 +121,7 @@ QCoro::Task<> VpnService::connect(QString config)
     } inFlight(this);
     _emitWindowsStage(TunnelStage::connecting);
     try {
-        co_await WindowsTunnel::instance().connect(std::move(config));
+        co_await WindowsTunnel::instance().connect(std::move(config), killSwitch);
     } catch (...) {
         if (guard) _emitWindowsStage(TunnelStage::disconnected);
         throw;

@@ -3,6 +3,7 @@
 // changes, so the service polls it once a second and publishes each change on `stages`; the stages
 // it enters itself around connect and disconnect are published at once.
 
+#include "app/vpn/tunnel_details.h"
 #include "app/vpn/tunnel_stage.h"
 
 #include <QCoro/QCoroTask>
@@ -22,6 +23,8 @@ class VpnService : public QObject
     Q_OBJECT
 public:
     static constexpr int kPollIntervalMs = 1000;
+    // While connected, the details are asked for on every this many polls.
+    static constexpr int kDetailsEveryPolls = 5;
 
     // The one service the application uses, alive until the process ends. Tests construct their
     // own to start from a fresh state.
@@ -41,8 +44,13 @@ public:
     QCoro::Task<TunnelStage> currentStage();
 
     // Errors of the tunnel channel reach the caller unchanged.
-    QCoro::Task<> connect(QString config);
+    QCoro::Task<> connect(QString config, bool killSwitch = false);
     QCoro::Task<> disconnect();
+
+    // The last details the executable reported for the running tunnel; unknown when not connected.
+    const TunnelDetails &details() const { return lastDetails; }
+    // Asks now and publishes a change on `detailsChanged`; errors leave the details unknown.
+    QCoro::Task<TunnelDetails> refreshDetails();
 
     // A connect whose answer has not arrived yet. A disconnect sent meanwhile would be refused by
     // the busy executable or overtaken by the connect, so whoever must end with the tunnel down
@@ -59,6 +67,7 @@ signals:
     void stages(orvo::vpn::TunnelStage stage);
     // The last connect in flight has its answer (success or failure).
     void connectsSettled();
+    void detailsChanged(const orvo::vpn::TunnelDetails &details);
 
 private:
     QCoro::Task<> _pollWindowsStage();
@@ -68,6 +77,9 @@ private:
     bool _shutDown = false;
     QPointer<orvo::ui::OrvoTimer> pollTimer;
     std::optional<TunnelStage> lastStage;
+    TunnelDetails lastDetails;
+    int pollsSinceDetails = 0;
+    quint64 detailLoads = 0;
     int _connectsInFlight = 0;
 };
 

@@ -96,16 +96,28 @@ QCoro::Task<TunnelStage> WindowsTunnel::stage()
     co_return text ? tunnelStageFromText(QString::fromStdString(*text)) : TunnelStage::disconnected;
 }
 
-QCoro::Task<> WindowsTunnel::connect(QString config)
+QCoro::Task<> WindowsTunnel::connect(QString config, bool killSwitch)
 {
     EncodableMap arguments;
     arguments[EncodableValue("config")] = EncodableValue(config.toStdString());
+    if (killSwitch) arguments[EncodableValue("killSwitch")] = EncodableValue(true);
     co_await _invoke("connect", EncodableValue(std::move(arguments)));
 }
 
 QCoro::Task<> WindowsTunnel::disconnect()
 {
     co_await _invoke("disconnect", EncodableValue());
+}
+
+QCoro::Task<TunnelDetails> WindowsTunnel::details()
+{
+    EncodableValue value;
+    try {
+        value = co_await _invoke("details", EncodableValue());
+    } catch (const MissingPluginException &) {
+        co_return TunnelDetails{};
+    }
+    co_return TunnelDetails::fromValue(value);
 }
 
 } // namespace orvo::vpn

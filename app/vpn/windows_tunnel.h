@@ -2,6 +2,7 @@
 // The application side of the tunnel channel: asks the executable for the tunnel's stage and has it
 // connect or disconnect. Holds no state of the tunnel itself.
 
+#include "app/vpn/tunnel_details.h"
 #include "app/vpn/tunnel_stage.h"
 #include "engine/core/binary_messenger.h"
 #include "engine/core/method_channel.h"
@@ -29,8 +30,11 @@ public:
     // Throws PlatformException for an error reply and MissingPluginException when nothing answers
     // the call (no messenger yet, or no handler on the channel).
     QCoro::Task<TunnelStage> stage();
-    QCoro::Task<> connect(QString config);
+    // `killSwitch`: keep traffic off the network if this tunnel drops (where the platform can).
+    QCoro::Task<> connect(QString config, bool killSwitch = false);
     QCoro::Task<> disconnect();
+    // Unknown details when the executable has none to tell (an older one, another platform).
+    QCoro::Task<TunnelDetails> details();
 
 private:
     WindowsTunnel() = default;

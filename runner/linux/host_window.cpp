@@ -1,6 +1,7 @@
 #include "runner/linux/host_window.h"
 
 #include "runner/linux/qt_tunnel_post.h"
+#include "runner/linux/tunnel_status_source.h"
 #include "runner/tunnel_control/platform_port.h"
 
 #include <QVBoxLayout>
@@ -9,7 +10,11 @@ HostWindow::HostWindow(orvo::engine::Project description, std::shared_ptr<tunnel
     : project(std::move(description)), port(std::move(servicePort))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    if (!port) port = tunnel_control::makePlatformPort();
+    if (!port) {
+        port = tunnel_control::makePlatformPort();
+        // The platform's own service reports its details; an injected port has none to tell.
+        statusSource = runner::linuxTunnelStatusSource();
+    }
 }
 
 HostWindow::~HostWindow()
@@ -35,7 +40,7 @@ bool HostWindow::createScaled(const QString &title, QPoint origin, QSize size)
     layout->addWidget(controller->viewWidget());
 
     // Registered before the application starts, so its first "stage" call finds the channel.
-    tunnelChannel = runner::RegisterTunnelChannel(controller->messenger(), port, runner::qtTunnelPost());
+    tunnelChannel = runner::RegisterTunnelChannel(controller->messenger(), port, runner::qtTunnelPost(), statusSource);
     // A completion the loop could not take is answered here rather than never.
     fallbackTimer.setInterval(1000);
     QObject::connect(&fallbackTimer, &QTimer::timeout, this, [this] { tunnelChannel->drainFallback(); });

@@ -26,6 +26,7 @@ public:
 private:
     orvo::engine::Project project;
     std::shared_ptr<tunnel_control::ServicePort> port;
+    runner::TunnelStatusSource statusSource;
     std::unique_ptr<orvo::engine::QtViewController> controller;
     std::unique_ptr<runner::TunnelChannel> tunnelChannel;
     QTimer fallbackTimer;

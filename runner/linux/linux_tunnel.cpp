@@ -1,8 +1,13 @@
 #include "runner/linux/linux_tunnel.h"
 
+#include "runner/linux/ipv6_leak_guard.h"
+#include "runner/linux/kill_switch.h"
 #include "runner/linux/process_runner.h"
+#include "runner/linux/service_status_text.h"
 #include "runner/linux/tunnel_plan.h"
 #include "runner/linux/wg_quick_config.h"
+#include "runner/linux/wg_uapi.h"
+#include "runner/tunnel_options.h"
 #include "runner/tunnel_control/monotonic_clock.h"
 
 #include <systemd/sd-daemon.h>
@@ -26,6 +31,7 @@ namespace {
 constexpr const char *kUapiFolder = "/var/run/wireguard";
 constexpr int kSocketWaitMs = 5000;
 constexpr int kChildStopWaitMs = 3000;
+constexpr int kStatusRefreshMs = 5000;
 // Lets the reverse-path check see the fwmark of the tunnel's own packets; without it a full tunnel's
 // policy routing drops the endpoint's replies on a system with strict reverse-path filtering.
 constexpr const char *kSrcValidMark = "/proc/sys/net/ipv4/conf/all/src_valid_mark";
@@ -126,8 +132,9 @@ enum class DnsBackend { none, resolved, resolvconf };
 class Tunnel
 {
 public:
-    Tunnel(const WgQuickConfig &config, const TunnelTools &tools)
-        : config(config), tools(tools), plan(planTunnel(config, kTunnelInterface))
+    Tunnel(const WgQuickConfig &config, const TunnelTools &tools, bool wantKillSwitch)
+        : config(config), tools(tools), plan(planTunnel(config, kTunnelInterface)),
+          killSwitch(findSystemTool("nft")), wantKillSwitch(wantKillSwitch)
     {
     }
 
@@ -135,6 +142,8 @@ public:
 
     bool bringUp()
     {
+        // A table an earlier run left behind goes first, whatever this run wants.
+        killSwitch.clear();
         runAll(cleanupCommands(kTunnelInterface));
         removeStaleSocket();
 
@@ -161,21 +170,50 @@ public:
             if (!runTool(tools.ip, command).ok())
                 return failed("ip %s %s failed", command[0].c_str(), command.size() > 1 ? command[1].c_str() : "");
         }
-        return applyDns();
+        if (ipv6Available()) {
+            for (const IpCommand &command : ipv6LeakGuardCommands(plan))
+                if (!runTool(tools.ip, command).ok()) return failed("the IPv6 leak guard could not be set up");
+        }
+        if (!applyDns()) return false;
+        return !wantKillSwitch || engageKillSwitch();
     }
+
+    // The facts the application reads from the service's status line.
+    std::string statusLine()
+    {
+        ServiceStatusFacts facts;
+        facts.tunnelUp = !dropped;
+        facts.killSwitch = !killSwitch.engaged() ? KillSwitchState::off
+                           : dropped            ? KillSwitchState::blocking
+                                                : KillSwitchState::armed;
+        if (!dropped) {
+            if (const auto peers = readWgPeers(socketPath())) lastHandshake = latestHandshake(*peers);
+        }
+        facts.lastHandshakeSec = lastHandshake;
+        return formatServiceStatus(dropped ? "Tunnel dropped: traffic blocked until reconnect or disconnect"
+                                           : "Tunnel up: " + summary(),
+                                   facts);
+    }
+
+    void publishStatus() { sd_notify(0, ("STATUS=" + statusLine()).c_str()); }
+
+    const std::string &failure() const { return lastFailure; }
 
     // Blocks until a stop signal (true) or the end of wireguard-go (false).
     bool runUntilStopped()
     {
         for (;;) {
-            if (waitForStopOrChild(-1)) return true;
+            publishStatus();
+            if (waitForStopOrChild(kStatusRefreshMs)) return true;
             int status = 0;
             if (!childAlive(child, &status)) {
                 child = -1;
                 // systemd stops the whole control group: a stop signal may trail the child's end.
                 if (stopPending() || waitForStopOrChild(200)) return true;
                 logLine(SD_ERR, "wireguard-go ended unexpectedly");
-                return false;
+                if (!killSwitch.engaged()) return false;
+                holdKillSwitch();
+                return true;
             }
         }
     }
@@ -201,6 +239,7 @@ public:
         removeStaleSocket();
         if (!srcValidMarkBefore.empty()) writeSysctl(kSrcValidMark, srcValidMarkBefore);
         srcValidMarkBefore.clear();
+        killSwitch.clear();
     }
 
     std::string summary() const
@@ -222,7 +261,37 @@ private:
         std::vsnprintf(text, sizeof text, format, args);
         va_end(args);
         logLine(SD_ERR, "%s", text);
+        if (lastFailure.empty()) lastFailure = text;
         return false;
+    }
+
+    // Lets out only the tunnel's own packets, to the endpoints wireguard-go resolved.
+    bool engageKillSwitch()
+    {
+        if (!killSwitch.available()) return failed("the kill switch needs nftables (nft), which is not installed");
+        std::vector<KillSwitchEndpoint> endpoints;
+        if (const auto peers = readWgPeers(socketPath())) {
+            for (const WgPeerState &peer : *peers)
+                if (const auto endpoint = parseKillSwitchEndpoint(peer.endpoint)) endpoints.push_back(*endpoint);
+        }
+        if (!killSwitch.engage(kTunnelInterface, endpoints, plan.fwmark()))
+            return failed("nftables refused the kill switch table");
+        return true;
+    }
+
+    // The tunnel is gone but the user asked to be kept off the network without it: everything else
+    // is undone, the table stays until the stop that a disconnect or reconnect sends.
+    void holdKillSwitch()
+    {
+        dropped = true;
+        revertDns();
+        runAll(plan.down);
+        removeStaleSocket();
+        logLine(SD_WARNING, "the kill switch blocks all traffic until the tunnel is reconnected or disconnected");
+        for (;;) {
+            publishStatus();
+            if (waitForStopOrChild(-1)) return;
+        }
     }
 
     void runAll(const std::vector<IpCommand> &commands)
@@ -313,7 +382,20 @@ private:
     std::string dnsTool;
     std::string srcValidMarkBefore; // set only when this tunnel changed it
     bool tornDown = false;
+    KillSwitch killSwitch;
+    bool wantKillSwitch = false;
+    bool dropped = false;
+    int64_t lastHandshake = 0;
+    std::string lastFailure;
 };
+
+// Says why in the status line and waits until systemd has read it: the unit keeps the line after
+// the process ends, and that is where the application finds the reason.
+void reportFailure(const std::string &reason)
+{
+    sd_notify(0, ("STATUS=" + formatFailureStatus(reason)).c_str());
+    sd_notify_barrier(0, 1000000);
+}
 
 } // namespace
 
@@ -371,23 +453,31 @@ int runLinuxTunnel(const std::string &configPath, const TunnelTools &tools)
     std::string error;
     if (!readTunnelConfigFile(configPath, text, error)) {
         logLine(SD_ERR, "%s", error.c_str());
+        reportFailure(error);
         return 0;
     }
+    const bool killSwitch = runner::killSwitchRequested(text);
     WgQuickParseResult parsed = parseWgQuickConfig(text);
     text.assign(text.size(), '\0');
     if (!parsed.config) {
         logLine(SD_ERR, "the config was rejected: %s", parsed.error.c_str());
+        reportFailure("the config was rejected: " + parsed.error);
         return 0;
     }
     if (!tools.complete()) {
         logLine(SD_ERR, "wireguard-go, wg and ip must be installed");
+        reportFailure("wireguard-go, wg and ip must be installed");
         return 0;
     }
 
-    Tunnel tunnel(*parsed.config, tools);
+    Tunnel tunnel(*parsed.config, tools, killSwitch);
     const uint64_t started = monotonicMs();
-    if (!tunnel.bringUp()) return 0;
-    const std::string status = "STATUS=Tunnel up: " + tunnel.summary();
+    if (!tunnel.bringUp()) {
+        tunnel.tearDown();
+        reportFailure(tunnel.failure());
+        return 0;
+    }
+    const std::string status = "STATUS=" + tunnel.statusLine();
     sd_notify(0, ("READY=1\n" + status).c_str());
     logLine(SD_NOTICE, "tunnel up in %llu ms: %s", static_cast<unsigned long long>(monotonicMs() - started),
             tunnel.summary().c_str());

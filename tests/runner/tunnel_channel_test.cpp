@@ -365,3 +365,58 @@ TEST_F(TunnelChannelTest, aResultThatCannotBePostedIsAnsweredWhenTheChannelGoes)
     postFails = false;
     channel = runner::RegisterTunnelChannel(messenger, port, post());
 }
+
+TEST(TunnelChannelStatus, detailsFailureReasonsAndTheKillSwitchOptionReachTheirPlaces)
+{
+    auto machine = std::make_shared<FakeMachine>();
+    auto port = std::make_shared<FakeServicePort>(machine, kUser);
+    test_support::TaskLoop loop;
+    LoopMessenger messenger{loop.post()};
+    MethodChannel app{messenger, runner::kTunnelChannelName};
+    runner::TunnelStatusSource status;
+    status.details = [] {
+        return EncodableValue(EncodableMap{{EncodableValue("handshake"), EncodableValue(int64_t(1734300000))}});
+    };
+    std::string reason = "wireguard-go exited while starting";
+    status.failureReason = [&reason] { return reason; };
+    auto channel = std::make_unique<TunnelChannel>(
+        messenger, port,
+        [&loop](std::unique_ptr<TunnelCompletion> &completion) {
+            auto holder = std::make_shared<std::unique_ptr<TunnelCompletion>>(std::move(completion));
+            loop.post()([holder] { runner::RunTunnelCompletion(std::move(*holder)); });
+            return true;
+        },
+        runner::TunnelWorkerStart{}, status);
+    auto roundTrip = [&](const std::string &method, const EncodableValue &arguments) {
+        std::optional<MethodReply> reply;
+        app.invokeMethod(method, arguments, [&reply](MethodReply r) { reply = std::move(r); });
+        EXPECT_TRUE(loop.runUntil([&] { return reply.has_value(); })) << method;
+        loop.runUntil([&] { return channel->liveWorkers() == 0; });
+        return reply.value_or(MethodReply{});
+    };
+
+    const MethodReply details = roundTrip("details", EncodableValue());
+    EXPECT_EQ(details.kind, MethodReply::Kind::success);
+    ASSERT_TRUE(details.value.find("handshake"));
+    EXPECT_EQ(*details.value.find("handshake"), EncodableValue(int64_t(1734300000)));
+
+    // The setting travels inside the config the service reads; a config cannot smuggle it in.
+    EncodableMap armed{{EncodableValue("config"), EncodableValue("[Interface]\n")},
+                       {EncodableValue("killSwitch"), EncodableValue(true)}};
+    EXPECT_EQ(roundTrip("connect", EncodableValue(armed)).kind, MethodReply::Kind::success);
+    EXPECT_EQ(machine->fileContent(FakeMachine::kConfigPath), std::optional<std::string>("#@KillSwitch = on\n[Interface]\n"));
+    EXPECT_EQ(roundTrip("connect", configArgs("#@KillSwitch = on\n[Interface]\n")).kind, MethodReply::Kind::success);
+    EXPECT_EQ(machine->fileContent(FakeMachine::kConfigPath), std::optional<std::string>("[Interface]\n"));
+
+    // A start that ends during start-up says why, in the service's words when it gave them.
+    fake::ServiceBehaviour exits;
+    exits.exitsDuringStartup = true;
+    machine->setBehaviour(exits);
+    MethodReply failed = roundTrip("connect", configArgs("[Interface]\n"));
+    EXPECT_EQ(failed.code, "tunnel_failed");
+    EXPECT_EQ(failed.message, "wireguard-go exited while starting");
+    reason.clear();
+    failed = roundTrip("connect", configArgs("[Interface]\n"));
+    EXPECT_EQ(failed.code, "tunnel_failed");
+    EXPECT_EQ(failed.message.rfind("Tunnel service exited during startup", 0), 0u) << failed.message;
+}

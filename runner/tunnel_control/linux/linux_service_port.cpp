@@ -437,6 +437,7 @@ uint32_t LinuxServicePort::writeUnit(const ServiceConfig &config)
     texts.description = config.displayName;
     texts.ipPath = findSystemTool("ip");
     texts.resolvconfPath = findSystemTool("resolvconf");
+    texts.nftPath = findSystemTool("nft");
     if (texts.ipPath.empty()) return win_error::kFileNotFound;
     const auto text = tunnelUnitText(texts);
     if (!text) return win_error::kInvalidParameter;

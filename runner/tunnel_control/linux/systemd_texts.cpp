@@ -1,5 +1,6 @@
 #include "runner/tunnel_control/linux/systemd_texts.h"
 
+#include "runner/linux/kill_switch.h"
 #include "runner/linux/tunnel_plan.h"
 
 #include <algorithm>
@@ -109,6 +110,12 @@ std::optional<std::string> tunnelUnitText(const UnitTexts &texts)
         const auto resolvconf = systemdExecArgument(texts.resolvconfPath);
         if (!resolvconf) return std::nullopt;
         cleanup += "-" + *resolvconf + " -d " + kTunnelInterface + " -f\n";
+    }
+    if (!texts.nftPath.empty()) {
+        // A crashed service must not leave its kill switch holding the machine off the network.
+        const auto nft = systemdExecArgument(texts.nftPath);
+        if (!nft) return std::nullopt;
+        cleanup += "-" + *nft + " delete table inet " + kKillSwitchTable + "\n";
     }
     // resolvconf writes its own files; without it nothing outside /run/wireguard needs writing.
     const std::string resolvconfFiles =

@@ -21,6 +21,7 @@ struct UnitTexts
     std::string description;
     std::string ipPath;         // for the clean-up before start and after stop
     std::string resolvconfPath; // empty when resolvconf is not installed
+    std::string nftPath;        // empty when nftables is not installed (no kill switch then)
 };
 
 // Empty when a path cannot be written into a unit file.

@@ -8,12 +8,13 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QHash>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,26 @@ QCoro::Task<> hashWorker(std::shared_ptr<HashRun> run)
     }
 }
 
+namespace fs = std::filesystem;
+
+QString fromPath(const fs::path &path)
+{
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(path.native());
+#else
+    return QFile::decodeName(path.native().c_str());
+#endif
+}
+
+fs::path toPath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return fs::path(path.toStdWString());
+#else
+    return fs::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
 QString displayName(const QFileInfo &file)
 {
     const QString name = file.fileName();
@@ -102,7 +123,8 @@ int DeviceScanService::_workerCount(int processors)
 
 QString DeviceScanService::_hashFileStream(const QString &path)
 {
-    return FileDigest::sha256Hex(path);
+    // The listing's checks are a snapshot: by now the file may have grown, or become a link or a pipe.
+    return FileDigest::sha256Hex(path, FileDigest::Options{kMaxFileBytes, false});
 }
 
 QCoro::Task<DeviceScanResult> DeviceScanService::scanFolder(QString path, Progress onProgress, Control control)
@@ -110,53 +132,63 @@ QCoro::Task<DeviceScanResult> DeviceScanService::scanFolder(QString path, Progre
     co_await _db.ensureLoaded();
     if (!QFileInfo(path).isDir()) throw ScannerException(QStringLiteral("folder_not_found"));
 
-    enum class Pick { ignore, skip, take };
-    const auto pick = [](const QFileInfo &entry) {
-        // isFile() is also true for a link to a file: ask about the link first.
-        if (entry.isSymLink() || entry.isJunction() || !entry.isFile()) return Pick::ignore;
-        const QString name = entry.fileName();
-        if (name.startsWith(QLatin1Char('.')) || !_isScannable(name)) return Pick::ignore;
-        const qint64 size = entry.size();
-        return size <= 0 || size > kMaxFileBytes ? Pick::skip : Pick::take;
-    };
-
     int skipped = 0;
+    int unreadable = 0;
     QList<QFileInfo> files;
     bool full = false;
     bool limitReached = false;
-    // Links are never followed: a link inside the folder may point anywhere on the disk.
-    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+    // Links are never followed: a link inside the folder may point anywhere on the disk. A sub-folder
+    // that cannot be read is passed over and counted, and the listing goes on with the rest.
+    std::vector<fs::path> folders{toPath(path)};
     int sinceYield = 0;
-    while (it.hasNext()) {
-        it.next();
-        // A large tree is listed in slices so the screen keeps drawing.
-        if (++sinceYield == 512) {
-            sinceYield = 0;
-            co_await QCoro::sleepFor(0ms);
+    while (!folders.empty() && !limitReached) {
+        const fs::path folder = std::move(folders.back());
+        folders.pop_back();
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            // A large tree is listed in slices so the screen keeps drawing.
+            if (++sinceYield == 512) {
+                sinceYield = 0;
+                co_await QCoro::sleepFor(0ms);
+            }
+            if (control.stopped()) {
+                DeviceScanResult stopped;
+                stopped.cancelled = true;
+                co_return stopped;
+            }
+            std::error_code entryError;
+            const fs::file_status status = it->symlink_status(entryError);
+            if (entryError) continue; // gone since it was listed
+            if (fs::is_directory(status)) {
+#ifdef Q_OS_WIN
+                if (QFileInfo(fromPath(it->path())).isJunction()) continue;
+#endif
+                folders.push_back(it->path());
+                continue;
+            }
+            if (!fs::is_regular_file(status)) continue; // links, pipes, sockets and devices
+            const QString name = fromPath(it->path().filename());
+            if (name.startsWith(QLatin1Char('.')) || !_isScannable(name)) continue;
+            const std::uintmax_t size = it->file_size(entryError);
+            const bool take = !entryError && size > 0 && size <= std::uintmax_t(kMaxFileBytes);
+            if (full) {
+                // Past the cap only one more file is looked for: it tells that the cap cut the folder short.
+                if (!take) continue;
+                limitReached = true;
+                break;
+            }
+            if (!take) {
+                ++skipped;
+                continue;
+            }
+            files.append(QFileInfo(fromPath(it->path())));
+            full = files.size() == kMaxFiles;
         }
-        if (control.stopped()) {
-            DeviceScanResult stopped;
-            stopped.cancelled = true;
-            co_return stopped;
-        }
-        const Pick picked = pick(it.fileInfo());
-        if (full) {
-            // Past the cap only one more file is looked for: it tells that the cap cut the folder short.
-            if (picked != Pick::take) continue;
-            limitReached = true;
-            break;
-        }
-        if (picked == Pick::ignore) continue;
-        if (picked == Pick::skip) {
-            ++skipped;
-            continue;
-        }
-        files.append(it.fileInfo());
-        full = files.size() == kMaxFiles;
+        if (error && !limitReached) ++unreadable;
     }
     DeviceScanResult result = co_await _hashAndScan(std::move(files), std::move(onProgress), skipped, std::move(control));
     result.limitReached = limitReached && !result.cancelled;
+    result.unreadableFolders = unreadable;
     co_return result;
 }
 

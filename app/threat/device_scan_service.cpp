@@ -1,18 +1,16 @@
 #include "app/threat/device_scan_service.h"
 
+#include "app/threat/digest_workers.h"
 #include "app/threat/file_digest.h"
 #include "app/threat/malware_db.h"
 #include "app/threat/scanner_exception.h"
 #include "app/threat/scanner_service.h"
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <filesystem>
 #include <memory>
@@ -26,41 +24,12 @@ namespace {
 const QString kKnownBadLocation = QStringLiteral("Known-bad location");
 const QString kKnownMalware = QStringLiteral("Known malware");
 
-// Everything the hashing coordinator keeps; touched only on the main loop.
-struct HashRun
-{
-    QStringList paths;
-    int next = 0;
-    int done = 0;
-    QList<std::optional<QString>> digests;
-    DeviceScanService::Progress onProgress;
-    DeviceScanService::Control control;
-    QThreadPool pool;
-};
-
 std::optional<QString> hashOrNone(const QString &path)
 {
     try {
         return DeviceScanService::_hashFileStream(path);
     } catch (const std::exception &) {
         return std::nullopt;
-    }
-}
-
-// One of the coordinator's workers: takes the next index, has it hashed on a thread that is given only
-// the path and gives back only the text, then records the result and reports progress.
-QCoro::Task<> hashWorker(std::shared_ptr<HashRun> run)
-{
-    const int total = int(run->paths.size());
-    for (;;) {
-        if (run->control.stopped()) co_return;
-        const int i = run->next++;
-        if (i >= total) co_return;
-        QFuture<std::optional<QString>> digest = QtConcurrent::run(&run->pool, hashOrNone, run->paths[i]);
-        run->digests[i] = co_await digest;
-        ++run->done;
-        if (run->control.onFile) run->control.onFile(run->paths[i]);
-        if (run->onProgress) run->onProgress(run->done, total);
     }
 }
 
@@ -197,21 +166,21 @@ QCoro::Task<QList<std::optional<QString>>> DeviceScanService::_hashFilesParallel
 {
     const int processors = _processors > 0 ? _processors : QThread::idealThreadCount();
     const int workers = _workerCount(processors);
-    auto run = std::make_shared<HashRun>();
-    for (const QFileInfo &file : files) run->paths.append(file.filePath());
-    run->digests.resize(files.size());
-    run->onProgress = std::move(onProgress);
-    run->control = std::move(control);
-    run->pool.setMaxThreadCount(workers);
-
-    std::vector<QCoro::Task<>> running;
-    running.reserve(workers);
-    for (int w = 0; w < workers; ++w) running.push_back(hashWorker(run));
-    for (QCoro::Task<> &worker : running) co_await worker;
-    // Indexes are handed out in order and every started file finishes, so the started ones lead.
-    if (run->control.stopped()) run->digests.resize(std::min<qsizetype>(run->next, run->digests.size()));
-    // The workers are done with the run; say so rather than rely on co_return moving from it.
-    co_return std::move(run->digests);
+    if (control.stopped()) co_return QList<std::optional<QString>>{};
+    QStringList paths;
+    paths.reserve(files.size());
+    for (const QFileInfo &file : files) paths.append(file.filePath());
+    const int total = int(paths.size());
+    int done = 0;
+    // The callbacks run on this loop, one per finished file, while this coroutine waits.
+    auto onDigest = [&, paths](int index) {
+        ++done;
+        if (control.onFile) control.onFile(paths[index]);
+        if (onProgress) onProgress(done, total);
+        return control.stopped();
+    };
+    QList<std::optional<QString>> digests = co_await DigestWorkers::run(paths, workers, hashOrNone, onDigest);
+    co_return digests;
 }
 
 QCoro::Task<DeviceScanResult> DeviceScanService::_hashAndScan(QList<QFileInfo> files, Progress onProgress,
@@ -228,6 +197,11 @@ QCoro::Task<DeviceScanResult> DeviceScanService::_hashAndScan(QList<QFileInfo> f
         QString sha256;
         bool byPath;
     };
+    // Looked up in one batch, so the filter's memory is fetched ahead of each digest.
+    QList<QStringView> views;
+    views.reserve(digests.size());
+    for (const std::optional<QString> &digest : digests) views.append(digest ? QStringView(*digest) : QStringView());
+    const QList<bool> known = _db.areKnownMalwareHashes(views);
     QSet<QString> seen;
     QList<Hit> hits;
     for (qsizetype i = 0; i < files.size(); ++i) {
@@ -239,7 +213,7 @@ QCoro::Task<DeviceScanResult> DeviceScanService::_hashAndScan(QList<QFileInfo> f
         } else if (!seen.contains(*digest)) {
             // Only the first of several copies of one content can become a finding.
             seen.insert(*digest);
-            if (_db.isKnownMalwareHash(*digest)) hits.append(Hit{files[i], *digest, false});
+            if (known[i]) hits.append(Hit{files[i], *digest, false});
         }
     }
 

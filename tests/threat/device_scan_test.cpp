@@ -304,8 +304,9 @@ private slots:
         const DeviceScanResult r = await(service->scanFolder(dir.path(), [&](int, int) { ++calls; }, control));
         QVERIFY(r.cancelled);
         QVERIFY(!r.limitReached);
-        // Only what was started before the stop: the first file and the one beside it.
-        QVERIFY2(r.scanned >= 1 && r.scanned <= 2, qPrintable(QString::number(r.scanned)));
+        // Only what was started before the stop was seen: the first file, the one beside it, and at most
+        // one more per worker, which each takes the moment it is free rather than waiting for the loop.
+        QVERIFY2(r.scanned >= 1 && r.scanned <= 1 + 2 * 2, qPrintable(QString::number(r.scanned)));
         QCOMPARE(calls, r.scanned);
         QCOMPARE(finished.size(), r.scanned);
         QCOMPARE(r.skipped, 0);

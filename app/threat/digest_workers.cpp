@@ -21,8 +21,9 @@ struct Run
     QStringList paths;
     DigestWorkers::Hash hash;
     DigestWorkers::OnDigest onDigest;
-    // Each slot is written by one worker before it posts the file's call, and read on the main loop after.
-    std::vector<std::optional<QString>> digests;
+    // Each slot is written by one worker before it posts the file's call, and read on the main loop
+    // after; an empty text is a file that could not be hashed.
+    std::vector<QString> digests;
     std::atomic<int> next{0};
 
     // Main loop only.
@@ -39,7 +40,7 @@ void work(const std::shared_ptr<Run> &run)
     for (;;) {
         const int i = run->next.fetch_add(1, std::memory_order_relaxed);
         if (i >= total) break;
-        run->digests[size_t(i)] = run->hash(run->paths[i]);
+        if (std::optional<QString> digest = run->hash(run->paths[i])) run->digests[size_t(i)] = std::move(*digest);
         QMetaObject::invokeMethod(&run->context, [run, i] {
             if (run->onDigest(i) && run->started < 0)
                 run->started = std::min(run->next.exchange(kStopped), int(run->paths.size()));
@@ -75,7 +76,10 @@ QCoro::Task<QList<std::optional<QString>>> DigestWorkers::run(QStringList paths,
     const size_t kept = run->started < 0 ? run->digests.size() : size_t(run->started);
     QList<std::optional<QString>> digests;
     digests.reserve(qsizetype(kept));
-    for (size_t i = 0; i < kept; ++i) digests.append(std::move(run->digests[i]));
+    for (size_t i = 0; i < kept; ++i) {
+        if (run->digests[i].isEmpty()) digests.append(std::nullopt);
+        else digests.append(std::optional<QString>(std::move(run->digests[i])));
+    }
     co_return digests;
 }
 

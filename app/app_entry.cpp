@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -33,9 +35,16 @@ extern "C" __attribute__((visibility("default"))) int orvo_app_main(const OrvoAp
     }
     const QString assets = context->assetsPath ? QString::fromLocal8Bit(context->assetsPath) : QString();
     orvo::ui::setAssetsDir(assets);
-    return orvo::shell::AppStartup::start(assets, arguments, [context](QWidget *root) {
+    const int code = orvo::shell::AppStartup::start(assets, arguments, [context](QWidget *root) {
         context->setRootView(context->host, root);
     });
+    if (code == orvo::shell::AppStartup::kHandedOver) {
+        // The running window has the link; this launch has nothing to show and nothing to tidy
+        // (no window, no tunnel, no backend yet), and the host would report a failed start.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    return code;
 }
 
 extern "C" __attribute__((visibility("default"))) void orvo_app_stop()

@@ -4,6 +4,7 @@
 #include "app/account/account_row.h"
 #include "app/account/support_links.h"
 #include "app/backend/brain.h"
+#include "app/desktop/autostart_entry.h"
 #include "app/platform/platform.h"
 #include "app/ui/orvo_icons.h"
 #include "app/ui/orvo_notice.h"
@@ -15,6 +16,7 @@
 
 #include <orvo/build_settings.h>
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -32,6 +34,9 @@ using ui::orvoTheme;
 const QString SettingsScreen::kShareText =
     u"Check out Orvo VPN — a private, fast VPN that blocks ads, trackers and scam sites."_s;
 const QString SettingsScreen::kCopied = u"Copied — paste it anywhere to share Orvo VPN."_s;
+const QString SettingsScreen::kOpenAtLoginSubtitle = u"Start Orvo when you log in, so auto-connect protects you from the start."_s;
+const QString SettingsScreen::kStartInTraySubtitle = u"Open quietly in the tray instead of showing the window."_s;
+const QString SettingsScreen::kCouldNotChangeLogin = u"Could not change the login setting: "_s;
 const QString SettingsScreen::kCouldNotCopy = u"Couldn't copy the link. Please try again."_s;
 const QString SettingsScreen::kUpToDate = u"You're on the latest version of Orvo."_s;
 const QString SettingsScreen::kDownloadRefused =
@@ -43,6 +48,8 @@ const QString SettingsScreen::kChecking = u"Checking…"_s;
 namespace {
 
 constexpr QChar kBolt{0xea0b};
+constexpr QChar kPowerIcon{0xe8ac};
+constexpr QChar kTrayIcon{0xe8f5};
 constexpr QChar kShare{0xe80d};
 constexpr QChar kStar{0xe838};
 constexpr QChar kEnvelope{0xe158};
@@ -88,6 +95,7 @@ SettingsScreen::SettingsScreen(QWidget *parent)
     autoConnectRow->setTrailingWidget(autoConnectSwitch);
     connect(autoConnectRow, &QAbstractButton::clicked, this, [this] { _setAutoConnect(!_autoConnect); });
     connect(autoConnectSwitch, &QAbstractButton::toggled, this, [this](bool on) { _setAutoConnect(on); });
+    _addLoginRows(vpnCard);
     column()->addWidget(vpnCard);
     column()->addSpacing(22);
 
@@ -157,6 +165,65 @@ void SettingsScreen::_setAutoConnect(bool value)
         autoConnectSwitch->setChecked(value);
     }
     _storeAutoConnect(value);
+}
+
+void SettingsScreen::_addLoginRows(AccountCard *card)
+{
+    const ui::OrvoTheme &theme = orvoTheme();
+    const desktop::AutostartState state = desktop::AutostartEntry().read();
+    _openAtLogin = state.openAtLogin;
+    _startInTray = state.startInTray;
+    AccountRow *loginRow = card->addRow(settingsRow(u"Open at login"_s, kOpenAtLoginSubtitle, kPowerIcon, theme.secondary,
+                                                    "openAtLoginRow"));
+    openAtLoginSwitch = new ui::OrvoSwitch(loginRow);
+    openAtLoginSwitch->setObjectName(u"openAtLoginSwitch"_s);
+    openAtLoginSwitch->setAccessibleName(u"Open at login"_s);
+    openAtLoginSwitch->setCheckedImmediately(_openAtLogin);
+    loginRow->setTrailingWidget(openAtLoginSwitch);
+    connect(loginRow, &QAbstractButton::clicked, this, [this] { _setOpenAtLogin(!_openAtLogin); });
+    connect(openAtLoginSwitch, &QAbstractButton::toggled, this, [this](bool on) { _setOpenAtLogin(on); });
+
+    trayRow = card->addRow(settingsRow(u"Start in the tray"_s, kStartInTraySubtitle, kTrayIcon, theme.secondary,
+                                       "startInTrayRow"));
+    startInTraySwitch = new ui::OrvoSwitch(trayRow);
+    startInTraySwitch->setObjectName(u"startInTraySwitch"_s);
+    startInTraySwitch->setAccessibleName(u"Start in the tray"_s);
+    startInTraySwitch->setCheckedImmediately(_startInTray);
+    trayRow->setTrailingWidget(startInTraySwitch);
+    connect(trayRow, &QAbstractButton::clicked, this, [this] { _setStartInTray(!_startInTray); });
+    connect(startInTraySwitch, &QAbstractButton::toggled, this, [this](bool on) { _setStartInTray(on); });
+    trayRow->setEnabled(_openAtLogin);
+}
+
+void SettingsScreen::_setOpenAtLogin(bool value)
+{
+    _writeAutostart({value, _startInTray});
+}
+
+void SettingsScreen::_setStartInTray(bool value)
+{
+    if (!_openAtLogin) return;
+    _writeAutostart({true, value});
+}
+
+void SettingsScreen::_writeAutostart(const desktop::AutostartState &wanted)
+{
+    haptic(HapticKind::selectionClick);
+    desktop::AutostartEntry entry;
+    const bool written = entry.write(wanted, QCoreApplication::applicationFilePath());
+    if (written) {
+        _openAtLogin = wanted.openAtLogin;
+        _startInTray = wanted.startInTray;
+    } else {
+        OrvoNotice::show(this, kCouldNotChangeLogin + entry.error(), OrvoNotice::Kind::failure);
+    }
+    // The switches show what the file now says, also after a failed write.
+    for (auto [toggle, on] : {std::pair{openAtLoginSwitch, _openAtLogin}, std::pair{startInTraySwitch, _startInTray}}) {
+        if (toggle->isChecked() == on) continue;
+        const QSignalBlocker quiet(toggle);
+        toggle->setChecked(on);
+    }
+    trayRow->setEnabled(_openAtLogin);
 }
 
 QCoro::Task<> SettingsScreen::_storeAutoConnect(bool value)

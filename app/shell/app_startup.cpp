@@ -1,7 +1,10 @@
 #include "app/shell/app_startup.h"
 
 #include "app/backend/brain.h"
+#include "app/desktop/autostart_entry.h"
+#include "app/desktop/single_instance.h"
 #include "app/platform/desktop_platform.h"
+#include "app/shell/desktop_integration.h"
 #include "app/shell/rara_dad_app.h"
 #include "app/ui/orvo_theme.h"
 #include "app/vpn/preferences_file.h"
@@ -12,6 +15,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 namespace orvo::shell {
 
@@ -65,6 +69,14 @@ int AppStartup::start(const QString &assetsDir, const QStringList &arguments,
     // Step 1: every platform service is in place before the backend starts. It lives as long as
     // the process, like the services that use it.
     Platform::identifyApplication();
+    // A second launch hands its link to the running window before it starts anything of its own.
+    const std::optional<QUrl> link = DesktopPlatform::linkFromArguments(arguments);
+    auto instance = std::make_unique<desktop::SingleInstance>();
+    const auto claim = instance->claim(link ? link->toString(QUrl::FullyEncoded) : QString());
+    if (claim == desktop::SingleInstance::Claim::handedOver) return kHandedOver;
+    if (claim == desktop::SingleInstance::Claim::unavailable)
+        std::fprintf(stderr, "Orvo VPN: running without the one-instance check: %s\n",
+                     instance->problem().toLocal8Bit().constData());
     if (!Platform::isInstalled()) Platform::install(new DesktopPlatform(arguments));
 
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -86,7 +98,15 @@ int AppStartup::start(const QString &assetsDir, const QStringList &arguments,
                                         : ("the local settings could not be read: " + reason).constData());
         return failure->step == 2 ? 3 : 4;
     }
-    setRoot(new RaraDadApp);
+    auto *root = new RaraDadApp;
+    setRoot(root);
+    // Both go with the root, before the host unloads this library.
+    const bool startInTray = arguments.contains(desktop::AutostartEntry::kTrayArgument);
+    auto *integration = new DesktopIntegration(root->window(), DesktopServices::application(root, startInTray), root);
+    if (instance->listening()) {
+        instance->setParent(root);
+        integration->listenTo(*instance.release());
+    }
     return 0;
 }
 

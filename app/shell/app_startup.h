@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -22,6 +23,9 @@ struct StartupFailure
 class AppStartup
 {
 public:
+    // start's answer when a running instance took over this launch: the process should leave.
+    static constexpr int kHandedOver = 9;
+
     // Steps 2 to 4; the reason of the first fatal failure, or none. ensureDevSession failing is not
     // fatal: its answer is not used.
     static QCoro::Task<std::optional<StartupFailure>> run();

@@ -3,6 +3,7 @@
 
 #include "account/support/account_window.h"
 #include "app/account/settings_screen.h"
+#include "app/desktop/autostart_entry.h"
 #include "app/ui/orvo_switch.h"
 #include "app/update/update_available_dialog.h"
 #include "app/vpn/settings_store.h"
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QTemporaryDir>
 
 using namespace orvo;
 using namespace account_test;
@@ -77,7 +79,8 @@ private slots:
         QStringList titles;
         for (auto *each : page->findChildren<account::AccountRow *>())
             titles << each->title();
-        QCOMPARE(titles, (QStringList{u"Auto-connect on launch"_qs, u"Tell a friend"_qs, u"Rate Orvo VPN"_qs,
+        QCOMPARE(titles, (QStringList{u"Auto-connect on launch"_qs, u"Open at login"_qs, u"Start in the tray"_qs,
+                                      u"Tell a friend"_qs, u"Rate Orvo VPN"_qs,
                                       u"Contact support"_qs, u"Privacy Policy"_qs, u"Terms of Service"_qs,
                                       u"Check for updates"_qs, u"Orvo VPN"_qs}));
         // The platform reports the build's version at once.
@@ -88,6 +91,46 @@ private slots:
         QVERIFY(!row(page, "rateRow")->subtitle().contains(u"App Store"_qs));
         QCOMPARE(find<QLabel>(page, u"footer"_qs)->text(), u"© 2026 Orvo Labs · Made in Estonia"_qs);
         QVERIFY(!shot(u"settings"_qs).isEmpty());
+    }
+
+    void openAtLoginWritesTheAutostartEntry()
+    {
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const desktop::AutostartEntry entry;
+        QPointer<SettingsScreen> page = openSettings();
+        auto *login = find<ui::OrvoSwitch>(page, u"startInTraySwitch"_qs);
+        // Without "Open at login" there is no start to put in the tray.
+        QVERIFY(!row(page, "startInTrayRow")->isEnabled());
+        tap(page, "openAtLoginRow");
+        QVERIFY(page->openAtLogin() && find<ui::OrvoSwitch>(page, u"openAtLoginSwitch"_qs)->isChecked());
+        QCOMPARE(entry.read(), (desktop::AutostartState{true, false}));
+        QVERIFY(row(page, "startInTrayRow")->isEnabled());
+        QTest::mouseClick(login, Qt::LeftButton);
+        QCOMPARE(entry.read(), (desktop::AutostartState{true, true}));
+        QVERIFY(!shot(u"settings_open_at_login"_qs).isEmpty());
+
+        // A page opened later reads the entry back.
+        window->pop();
+        QPointer<SettingsScreen> again = openSettings();
+        QVERIFY(again->openAtLogin() && again->startInTray());
+        tap(again, "openAtLoginRow");
+        QVERIFY(!QFileInfo::exists(entry.path()));
+        QVERIFY(!again->openAtLogin());
+
+        // A folder that refuses the file: the switch stays off and the page says why.
+        QVERIFY(QDir(config.filePath(u"autostart"_qs)).removeRecursively());
+        QFile blocker(config.filePath(u"autostart"_qs));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        tap(again, "openAtLoginRow");
+        QVERIFY(!again->openAtLogin());
+        QVERIFY(!find<ui::OrvoSwitch>(again, u"openAtLoginSwitch"_qs)->isChecked());
+        window->pop();
+        qputenv("XDG_CONFIG_HOME", before);
+        if (before.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
     }
 
     void versionBeforeThePlatformReports()

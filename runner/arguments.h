@@ -1,6 +1,7 @@
 #pragma once
 // The command line: strict text conversions, the argument list and the mode it selects.
 
+#include "engine/core/utf_text.h"
 #include "runner/tunnel_control/service_port.h"
 
 #include <string>
@@ -9,11 +10,10 @@
 
 namespace runner {
 
-// Strict conversions: an invalid sequence (a lone surrogate, an overlong or truncated UTF-8
-// sequence, a code point above U+10FFFF) gives an empty text.
-std::string utf16ToUtf8(std::u16string_view text);
-std::u16string utf8ToUtf16(std::string_view text);
-bool isValidUtf8(std::string_view text);
+// Strict conversions (engine/core/utf_text.h).
+using orvo::engine::isValidUtf8;
+using orvo::engine::utf16ToUtf8;
+using orvo::engine::utf8ToUtf16;
 
 // The OS's own text: UTF-16 on Windows; on Linux the bytes as they are, accepted only as valid UTF-8.
 #ifdef _WIN32

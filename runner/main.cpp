@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #if defined(_WIN32) && defined(ORVO_WINDOWS_DESKTOP)
 #include "runner/windows/windows_desktop.h"
 #elif !defined(_WIN32) && defined(ORVO_QT_DESKTOP)
@@ -36,6 +40,13 @@ int runDesktop(int argc, char **argv, std::vector<std::string> arguments)
     QObject::connect(&application, &QApplication::lastWindowClosed, &application, &QApplication::quit);
     application.exec();
     return 0;
+#elif defined(ORVO_SERVICE_HELPER)
+    (void)argc;
+    (void)argv;
+    (void)project;
+    std::fprintf(stderr, "orvo_vpn_service: the tunnel service helper runs only /service, /tunnel-install and "
+                         "/tunnel-uninstall; start orvo_vpn for the application\n");
+    return 1;
 #else
     (void)argc;
     (void)argv;
@@ -50,6 +61,11 @@ int runDesktop(int argc, char **argv, std::vector<std::string> arguments)
 
 int main(int argc, char **argv)
 {
+#ifdef _WIN32
+    // Before anything is loaded: libraries come from System32 only, never from the program's folder or
+    // the current directory, where a user could have put one.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+#endif
     std::vector<std::string> arguments = runner::ReadArguments(argc, argv);
     const runner::Mode mode = runner::ModeFor(arguments);
     if (mode != runner::Mode::desktop) {

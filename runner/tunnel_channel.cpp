@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace runner {
 
@@ -57,9 +59,88 @@ struct TunnelChannel::State
     TunnelWorkerStart startWorker;
     std::atomic<bool> busy{false};
 
+    std::weak_ptr<void> self;
+
     // Completions whose post failed: the call must still be answered, on the platform thread.
     std::mutex fallbackMutex;
     std::deque<std::unique_ptr<TunnelCompletion>> fallback;
+};
+
+namespace {
+void deliver(TunnelChannel::State &state, std::unique_ptr<TunnelCompletion> completion);
+} // namespace
+
+// The stage questions, asked one after another on a thread of their own that lives as long as the
+// channel: it keeps its service-manager connection between polls, and a question that arrives while
+// one is being asked shares its answer.
+class TunnelChannel::StageQueries
+{
+public:
+    explicit StageQueries(std::shared_ptr<State> state) : state(std::move(state)) {}
+    ~StageQueries() { stop(); }
+
+    void ask(std::unique_ptr<MethodResult> reply)
+    {
+        std::unique_lock lock(mutex);
+        waiting.push_back(std::move(reply));
+        if (!thread.joinable() && !stopping) {
+            try {
+                thread = std::thread([this] { run(); });
+            } catch (const std::system_error &) {
+                // No thread to be had: the question is answered here, late rather than never.
+                auto replies = std::move(waiting);
+                waiting.clear();
+                lock.unlock();
+                const std::string stage = tunnel_control::QueryStage(*state->port);
+                for (auto &r : replies)
+                    r->success(EncodableValue(stage));
+                return;
+            }
+        }
+        wake.notify_one();
+    }
+
+    // Answers what is still waiting, then ends the thread.
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::vector<std::unique_ptr<MethodResult>> replies;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping || !waiting.empty(); });
+                if (waiting.empty()) return;
+                replies = std::move(waiting);
+                waiting.clear();
+            }
+            const std::string stage = tunnel_control::QueryStage(*state->port);
+            for (auto &reply : replies) {
+                auto completion = std::make_unique<TunnelCompletion>();
+                completion->reply = std::shared_ptr<MethodResult>(std::move(reply));
+                completion->succeeded = true;
+                completion->error = std::make_shared<tunnel_control::OpError>();
+                completion->stage = stage;
+                deliver(*state, std::move(completion));
+            }
+        }
+    }
+
+    std::shared_ptr<State> state;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<std::unique_ptr<MethodResult>> waiting;
+    bool stopping = false;
+    std::thread thread;
 };
 
 namespace {
@@ -67,7 +148,9 @@ namespace {
 void answer(TunnelCompletion &completion)
 {
     if (!completion.reply) return;
-    if (completion.succeeded)
+    if (completion.succeeded && completion.stage)
+        completion.reply->success(EncodableValue(*completion.stage));
+    else if (completion.succeeded)
         completion.reply->success();
     else
         completion.reply->error(completion.error->code, completion.error->message);
@@ -86,6 +169,16 @@ void drainState(TunnelChannel::State &state)
         }
         answer(*next);
     }
+}
+
+// Hands a finished result to the platform thread; one that cannot be posted waits in the fallback.
+void deliver(TunnelChannel::State &state, std::unique_ptr<TunnelCompletion> completion)
+{
+    completion->channel = state.self;
+    if (state.post && state.post(completion)) return;
+    if (!completion) return;
+    std::lock_guard lock(state.fallbackMutex);
+    state.fallback.push_back(std::move(completion));
 }
 
 void startDetached(std::function<void()> work)
@@ -111,11 +204,7 @@ void runWorker(std::shared_ptr<TunnelChannel::State> state, std::shared_ptr<Meth
     completion->reply = std::move(reply);
     completion->succeeded = succeeded;
     completion->error = std::move(error);
-    completion->channel = state;
-    if (state->post && state->post(completion)) return;
-    if (!completion) return;
-    std::lock_guard lock(state->fallbackMutex);
-    state->fallback.push_back(std::move(completion));
+    deliver(*state, std::move(completion));
 }
 
 void startOperation(const std::shared_ptr<TunnelChannel::State> &state,
@@ -142,11 +231,12 @@ void startOperation(const std::shared_ptr<TunnelChannel::State> &state,
 }
 
 void handle(const std::shared_ptr<TunnelChannel::State> &state, const std::shared_ptr<TunnelChannel::Workers> &workers,
-            const MethodCall &call, std::unique_ptr<MethodResult> result)
+            const std::shared_ptr<TunnelChannel::StageQueries> &stageQueries, const MethodCall &call,
+            std::unique_ptr<MethodResult> result)
 {
     drainState(*state);
     if (call.method == "stage") {
-        result->success(tunnel_control::QueryStage(*state->port));
+        stageQueries->ask(std::move(result));
     } else if (call.method == "connect") {
         const EncodableValue *value = call.arguments.find("config");
         const std::string *config = value ? value->get<std::string>() : nullptr;
@@ -189,16 +279,19 @@ TunnelChannel::TunnelChannel(orvo::engine::BinaryMessenger &messenger,
     state->port = std::move(port);
     state->post = std::move(post);
     state->startWorker = startWorker ? std::move(startWorker) : TunnelWorkerStart(startDetached);
+    state->self = state;
+    stageQueries = std::make_shared<StageQueries>(state);
     std::weak_ptr<State> weak = state;
-    channel.setMethodCallHandler(
-        [weak, workers = workers](const MethodCall &call, std::unique_ptr<MethodResult> result) {
-            if (const auto current = weak.lock()) handle(current, workers, call, std::move(result));
-        });
+    channel.setMethodCallHandler([weak, workers = workers, stageQueries = stageQueries](
+                                     const MethodCall &call, std::unique_ptr<MethodResult> result) {
+        if (const auto current = weak.lock()) handle(current, workers, stageQueries, call, std::move(result));
+    });
 }
 
 TunnelChannel::~TunnelChannel()
 {
     channel.setMethodCallHandler({});
+    stageQueries->stop();
     // A worker still posts its result to the loop and reads what the window owns; the process may not
     // take those down under it. Results that could not be posted are answered while the messenger lives.
     workers->waitForNone();

@@ -1,7 +1,8 @@
 #pragma once
-// The method channel "orvo/wintunnel" between the application and tunnel control: "stage" is answered
-// on the platform thread, each "connect" and "disconnect" runs on a detached worker of its own, and
-// every reply is sent on the platform thread.
+// The method channel "orvo/wintunnel" between the application and tunnel control: "stage" is asked on
+// one thread kept for it (the service manager may be slow, and the platform thread never waits for it),
+// each "connect" and "disconnect" runs on a detached worker of its own, and every reply is sent on the
+// platform thread.
 
 #include "engine/core/binary_messenger.h"
 #include "engine/core/method_channel.h"
@@ -10,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace runner {
 
@@ -25,7 +28,8 @@ struct TunnelCompletion
     std::shared_ptr<orvo::engine::MethodResult> reply;
     bool succeeded = false;
     std::shared_ptr<tunnel_control::OpError> error;
-    std::weak_ptr<void> channel; // lets the completion drain completions that could not be posted
+    std::optional<std::string> stage; // the value of a successful "stage"
+    std::weak_ptr<void> channel;      // lets the completion drain completions that could not be posted
 
     // Answers the call; platform thread only.
     void run();
@@ -61,10 +65,12 @@ public:
 
     struct State;
     class Workers;
+    class StageQueries;
 
 private:
     std::shared_ptr<State> state;
     std::shared_ptr<Workers> workers;
+    std::shared_ptr<StageQueries> stageQueries;
     orvo::engine::MethodChannel channel;
 };
 

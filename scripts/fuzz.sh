@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The fuzz targets of tests/fuzz, built with clang into build/fuzz.
 #   scripts/fuzz.sh TARGET|all SECONDS   builds, then runs one or every target for SECONDS each
+#                                        (or until ORVO_FUZZ_MAX_RUNS inputs, when set)
 #   scripts/fuzz.sh --ci RESULTS_DIR     builds, then runs every target for a fixed number of inputs
 #                                        (ORVO_FUZZ_RUNS, 2000) and writes RESULTS_DIR/fuzz.xml;
 #                                        without clang the pass is recorded as skipped
@@ -17,7 +18,7 @@ targets=(arguments standard_codec tunnel_channel wg_quick_config malware_bloom m
   publication_index scam_rules scan_link backend_answers update_manifest devbackend_router)
 
 usage() {
-  sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 }
 
@@ -120,6 +121,6 @@ build_targets || exit 1
 status=0
 for name in "${chosen[@]}"; do
   echo "== $name, ${seconds}s"
-  run_target "$name" -max_total_time="$seconds" || status=1
+  run_target "$name" -max_total_time="$seconds" ${ORVO_FUZZ_MAX_RUNS:+-runs="$ORVO_FUZZ_MAX_RUNS"} || status=1
 done
 exit $status

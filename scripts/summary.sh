@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Adds up every suite's results in DIR: CTest JUnit files (*.xml) and "passed failed" files (*.count).
+# Adds up every suite's results in DIR: CTest JUnit files (*.xml) and "passed failed [skipped]" files (*.count).
 set -u
 dir=$1
 python3 - "$dir" <<'PY'
@@ -23,14 +23,13 @@ for path in sorted(glob.glob(os.path.join(d, "*.xml"))):
             passed += 1
 for path in sorted(glob.glob(os.path.join(d, "*.count"))):
     try:
-        p, f = open(path).read().split()[:2]
-        passed += int(p); failed += int(f)
+        fields = open(path).read().split()
+        passed += int(fields[0]); failed += int(fields[1])
+        # A third figure counts the checks of a suite that could not run here.
+        skipped += int(fields[2]) if len(fields) > 2 else 0
     except Exception:
         print(f"{os.path.basename(path)}: unreadable count", file=sys.stderr)
         failed += 1
-line = f"{passed} passed, {failed} failed"
-if skipped:
-    line += f", {skipped} skipped"
-print(line)
+print(f"{passed} passed, {failed} failed, {skipped} skipped")
 sys.exit(1 if failed else 0)
 PY

@@ -41,7 +41,7 @@ cmake "$build" >"$top/build/mingw-configure.log" 2>&1 || { cat "$top/build/mingw
 # Only what runs here: the executable, the test tunnel libraries and the suites of the chosen labels.
 labels='wine|engine|runner'
 tests=$(cd "$build" && ctest -N -L "$labels" | sed -n 's/^ *Test *#[0-9]*: *//p')
-targets="orvo_vpn orvo_test_tunnel_dll orvo_test_tunnel_dll_no_entry"
+targets="orvo_vpn orvo_test_tunnel_dll orvo_test_tunnel_dll_no_entry orvo_test_planted_dwmapi"
 for t in $tests; do targets="$targets test_$t"; done
 # shellcheck disable=SC2086
 nice cmake --build "$build" -j "$jobs" --target $targets || fail "build failed"

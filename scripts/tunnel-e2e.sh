@@ -2,26 +2,28 @@
 # The root-only tunnel suites: a real systemd, polkit, pkexec and WireGuard tunnel in namespaces.
 #   scripts/tunnel-e2e.sh RESULTS_DIR
 # Builds what it needs (in $ORVO_BUILD_DIR when set, else build/linux-tunnel), runs
-# tests/tunnel_e2e/tunnel_e2e.sh and leaves RESULTS_DIR/tunnel-e2e.count ("<passed> <failed>").
+# tests/tunnel_e2e/tunnel_e2e.sh and leaves RESULTS_DIR/tunnel-e2e.count ("<passed> <failed> <skipped>").
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
 results=${1:?usage: tunnel-e2e.sh RESULTS_DIR}
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "tunnel-e2e: skipped: needs root"
+mkdir -p "$results"
+# A suite that cannot run says why and counts every one of its checks as skipped.
+skip() {
+  local planned
+  planned=$(sed -n 's/^PLANNED=\([0-9]*\)$/\1/p' "$top/tests/tunnel_e2e/tunnel_e2e.sh")
+  echo "tunnel-e2e: skipped ${planned:-all} checks: $1"
+  echo "0 0 ${planned:-1}" > "$results/tunnel-e2e.count"
   exit 0
-fi
+}
+[ "$(id -u)" -eq 0 ] || skip "needs root"
 for tool in unshare nsenter setpriv systemd-escape wireguard-go wg ip pkexec curl jq bc; do
-  if ! command -v "$tool" > /dev/null; then
-    echo "tunnel-e2e: skipped: $tool is not installed (scripts/setup.sh installs it)"
-    exit 0
-  fi
+  command -v "$tool" > /dev/null || skip "$tool is not installed (scripts/setup.sh installs it)"
 done
 
-mkdir -p "$results"
 build=${ORVO_BUILD_DIR:-$top/build/linux-tunnel}
 configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_SANITIZE=ON -DORVO_TESTS=ON
-if ! nice cmake --build "$build" -j "${ORVO_JOBS:-2}" --target orvo_vpn orvo_tunnel_probe orvo-devbackend; then
+if ! nice cmake --build "$build" -j "${ORVO_JOBS:-2}" --target orvo_vpn orvo_vpn_service orvo_tunnel_probe orvo-devbackend; then
   echo "tunnel-e2e: build failed"
   echo "0 1" > "$results/tunnel-e2e.count"
   exit 1

@@ -379,8 +379,11 @@ void AuthScreen::_setStep(_Step step)
 {
     _step = step;
     _steps->setCurrentIndex(int(step));
-    // Whoever focuses the screen (the gate on showing it) lands where the user acts.
-    setFocusProxy(_firstFocus());
+    // The new step starts where the user acts. (Not a focus proxy: a proxy would make the whole
+    // screen a tab stop, and Tab from the last control would skip the pager.)
+    QWidget *focused = QApplication::focusWidget();
+    if (isVisible() && (!focused || focused == this || isAncestorOf(focused)))
+        _firstFocus()->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *AuthScreen::_firstFocus() const
@@ -398,6 +401,13 @@ void AuthScreen::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     QWidget *focused = QApplication::focusWidget();
     if (!focused || !isAncestorOf(focused)) _firstFocus()->setFocus(Qt::OtherFocusReason);
+}
+
+void AuthScreen::focusInEvent(QFocusEvent *event)
+{
+    // Whoever focuses the screen itself (the gate on showing it) lands where the user acts.
+    QWidget::focusInEvent(event);
+    _firstFocus()->setFocus(event->reason());
 }
 
 void AuthScreen::keyPressEvent(QKeyEvent *event)

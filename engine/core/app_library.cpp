@@ -1,5 +1,7 @@
 #include "engine/core/app_library.h"
 
+#include "engine/core/utf_text.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -18,15 +20,15 @@ bool AppLibrary::load(const std::string &path)
 {
 #ifdef _WIN32
     // The path is UTF-8: convert strictly, since the ANSI call would mangle non-ASCII folders.
-    const int length =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    std::wstring widePath(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-    if (length <= 0 || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
-                                           widePath.data(), length) != length) {
+    const std::wstring widePath = widen(path);
+    if (widePath.empty()) {
         lastError = "cannot load " + path + " (the path is not valid UTF-8)";
         return false;
     }
-    handle = LoadLibraryExW(widePath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // Its own dependencies beside it, then the program's folder and System32; never the current folder.
+    handle = LoadLibraryExW(widePath.c_str(), nullptr,
+                            LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
+                                LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!handle) {
         lastError = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
         return false;

@@ -3,6 +3,7 @@
 #include "runner/linux/process_runner.h"
 #include "runner/linux/tunnel_plan.h"
 #include "runner/linux/wg_quick_config.h"
+#include "runner/tunnel_control/monotonic_clock.h"
 
 #include <systemd/sd-daemon.h>
 
@@ -25,6 +26,31 @@ namespace {
 constexpr const char *kUapiFolder = "/var/run/wireguard";
 constexpr int kSocketWaitMs = 5000;
 constexpr int kChildStopWaitMs = 3000;
+// Lets the reverse-path check see the fwmark of the tunnel's own packets; without it a full tunnel's
+// policy routing drops the endpoint's replies on a system with strict reverse-path filtering.
+constexpr const char *kSrcValidMark = "/proc/sys/net/ipv4/conf/all/src_valid_mark";
+
+// The first line of a /proc/sys file; empty when it cannot be read.
+std::string readSysctl(const char *path)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buffer[32];
+    const ssize_t n = read(fd, buffer, sizeof buffer - 1);
+    close(fd);
+    if (n <= 0) return {};
+    std::string value(buffer, static_cast<size_t>(n));
+    return value.substr(0, value.find('\n'));
+}
+
+bool writeSysctl(const char *path, const std::string &value)
+{
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
+    close(fd);
+    return ok;
+}
 
 void logLine(const char *level, const char *format, ...)
 {
@@ -35,13 +61,6 @@ void logLine(const char *level, const char *format, ...)
     va_end(args);
     std::fprintf(stderr, "%sorvo-tunnel: %s\n", level, text);
     std::fflush(stderr);
-}
-
-long long monotonicMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 sigset_t stopSignals()
@@ -130,6 +149,13 @@ public:
         setconf.input.assign(setconf.input.size(), '\0');
         if (!run.ok()) return failed("wg setconf was refused (exit %d)", run.exitCode);
 
+        if (plan.fullTunnel4) {
+            const std::string previous = readSysctl(kSrcValidMark);
+            if (previous != "1") {
+                if (!writeSysctl(kSrcValidMark, "1")) return failed("could not set %s", kSrcValidMark);
+                srcValidMarkBefore = previous.empty() ? "0" : previous;
+            }
+        }
         for (const IpCommand &command : plan.up) {
             if (stopPending()) return failed("stop requested while coming up");
             if (!runTool(tools.ip, command).ok())
@@ -161,7 +187,7 @@ public:
         revertDns();
         if (child > 0) {
             kill(child, SIGTERM);
-            const long long deadline = monotonicMs() + kChildStopWaitMs;
+            const uint64_t deadline = monotonicMs() + kChildStopWaitMs;
             int status = 0;
             while (childAlive(child, &status) && monotonicMs() < deadline)
                 waitForStopOrChild(50);
@@ -173,6 +199,8 @@ public:
         }
         runAll(plan.down);
         removeStaleSocket();
+        if (!srcValidMarkBefore.empty()) writeSysctl(kSrcValidMark, srcValidMarkBefore);
+        srcValidMarkBefore.clear();
     }
 
     std::string summary() const
@@ -212,7 +240,7 @@ private:
 
     bool waitForSocket()
     {
-        const long long deadline = monotonicMs() + kSocketWaitMs;
+        const uint64_t deadline = monotonicMs() + kSocketWaitMs;
         for (;;) {
             struct stat st
             {
@@ -283,6 +311,7 @@ private:
     pid_t child = -1;
     DnsBackend dns = DnsBackend::none;
     std::string dnsTool;
+    std::string srcValidMarkBefore; // set only when this tunnel changed it
     bool tornDown = false;
 };
 
@@ -356,11 +385,12 @@ int runLinuxTunnel(const std::string &configPath, const TunnelTools &tools)
     }
 
     Tunnel tunnel(*parsed.config, tools);
-    const long long started = monotonicMs();
+    const uint64_t started = monotonicMs();
     if (!tunnel.bringUp()) return 0;
     const std::string status = "STATUS=Tunnel up: " + tunnel.summary();
     sd_notify(0, ("READY=1\n" + status).c_str());
-    logLine(SD_NOTICE, "tunnel up in %lld ms: %s", monotonicMs() - started, tunnel.summary().c_str());
+    logLine(SD_NOTICE, "tunnel up in %llu ms: %s", static_cast<unsigned long long>(monotonicMs() - started),
+            tunnel.summary().c_str());
 
     const bool stopped = tunnel.runUntilStopped();
     sd_notify(0, "STOPPING=1\nSTATUS=Tearing the tunnel down");

@@ -1,5 +1,7 @@
 #include "runner/linux/process_runner.h"
 
+#include "runner/tunnel_control/monotonic_clock.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,20 +16,6 @@ namespace tunnel_control {
 namespace {
 
 constexpr const char *kToolFolders[] = {"/usr/sbin", "/usr/bin", "/sbin", "/bin"};
-
-long long monotonicMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-void sleepMs(long ms)
-{
-    timespec ts{ms / 1000, (ms % 1000) * 1000000};
-    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
-    }
-}
 
 int exitCodeOf(int status)
 {
@@ -123,7 +111,7 @@ ToolRun runTool(const std::string &path, const std::vector<std::string> &argumen
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
 
-    const long long deadline = monotonicMs() + options.timeoutMs;
+    const uint64_t deadline = monotonicMs() + static_cast<uint64_t>(options.timeoutMs > 0 ? options.timeoutMs : 0);
     int status = 0;
     for (;;) {
         pid_t done = waitpid(pid, &status, WNOHANG);

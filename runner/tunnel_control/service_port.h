@@ -161,6 +161,9 @@ public:
     // Called elevated. When `executablePath` already is the protected copy it is returned unchanged;
     // replacing a copy that the running service still uses must not fail (move the old file aside).
     virtual ProtectedCopy installProtectedCopy(const std::string &executablePath) = 0;
+    // Removes what installProtectedCopy made (the copies and their folder); success when none is there.
+    // Called elevated, after the service is gone.
+    virtual uint32_t removeProtectedCopy() = 0;
 
     // --- files ----------------------------------------------------------------------------------------
     // The running executable's full path; empty on failure.

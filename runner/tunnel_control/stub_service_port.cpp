@@ -1,5 +1,7 @@
 #include "runner/tunnel_control/stub_service_port.h"
 
+#include "runner/tunnel_control/monotonic_clock.h"
+
 #include <chrono>
 #include <thread>
 
@@ -86,6 +88,11 @@ ProtectedCopy StubServicePort::installProtectedCopy(const std::string &)
     return {{}, kNotSupported};
 }
 
+uint32_t StubServicePort::removeProtectedCopy()
+{
+    return kNotSupported;
+}
+
 std::string StubServicePort::executablePath()
 {
 #ifdef _WIN32
@@ -152,13 +159,12 @@ EntryResult StubServicePort::runTunnelEntry(LibraryHandle &, const std::string &
 
 uint64_t StubServicePort::tickCount()
 {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return monotonicMs();
 }
 
 void StubServicePort::sleep(uint32_t milliseconds)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    sleepMs(milliseconds);
 }
 
 } // namespace tunnel_control

@@ -26,6 +26,7 @@ public:
     ElevatedLaunch launchElevatedAndWait(const std::string &executable, const std::vector<std::string> &arguments,
                                          uint32_t timeoutMs) override;
     ProtectedCopy installProtectedCopy(const std::string &executablePath) override;
+    uint32_t removeProtectedCopy() override;
 
     std::string executablePath() override;
     std::string dataFolderPath() override;

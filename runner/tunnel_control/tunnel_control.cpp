@@ -293,7 +293,8 @@ int UninstallService(ServicePort &port)
     if (!service) return service.error == kServiceDoesNotExist ? kOk : kUninstallOpen;
     port.stopService(*service.handle);
     waitForStopped(port, *service.handle, kStopWaitMs);
-    return port.deleteService(*service.handle) == kSuccess ? kOk : kUninstallDelete;
+    if (port.deleteService(*service.handle) != kSuccess) return kUninstallDelete;
+    return port.removeProtectedCopy() == kSuccess ? kOk : kUninstallDelete;
 }
 
 int RunService(ServicePort &port, const std::string &configPath)

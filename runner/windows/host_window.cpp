@@ -31,13 +31,17 @@ bool HostWindow::AfterCreate()
 
     const HWND window = GetHandle();
     ownWindow = window;
-    tunnelChannel = runner::RegisterTunnelChannel(
-        controller->messenger(), port, [window](std::unique_ptr<runner::TunnelCompletion> &completion) {
-            if (!PostMessageW(window, runner::kTunnelResultMessage, 0, reinterpret_cast<LPARAM>(completion.get())))
-                return false;
-            completion.release(); // the window message owns it now
-            return true;
-        });
+    tunnelChannel =
+        runner::RegisterTunnelChannel(controller->messenger(), port,
+                                      [window, tokens = tokens](std::unique_ptr<runner::TunnelCompletion> &completion) {
+                                          const LPARAM token = tokens->add(completion.get());
+                                          if (!PostMessageW(window, runner::kTunnelResultMessage, 0, token)) {
+                                              tokens->withdraw(token);
+                                              return false;
+                                          }
+                                          completion.release(); // the window message owns it now
+                                          return true;
+                                      });
     // A result that could not be posted (a full queue) is answered from here; timer messages are not
     // queued, so they still arrive.
     SetTimer(window, kFallbackTimer, 1000, nullptr);
@@ -51,8 +55,7 @@ bool HostWindow::AfterCreate()
 LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (message == runner::kTunnelResultMessage) {
-        runner::RunTunnelCompletion(
-            std::unique_ptr<runner::TunnelCompletion>(reinterpret_cast<runner::TunnelCompletion *>(lparam)));
+        runner::RunTunnelCompletion(tokens->take(lparam));
         return 0;
     }
     if (message == WM_TIMER && wparam == kFallbackTimer) {
@@ -72,8 +75,7 @@ void HostWindow::BeforeDestroy()
     MSG pending{};
     while (ownWindow &&
            PeekMessageW(&pending, ownWindow, runner::kTunnelResultMessage, runner::kTunnelResultMessage, PM_REMOVE)) {
-        runner::RunTunnelCompletion(
-            std::unique_ptr<runner::TunnelCompletion>(reinterpret_cast<runner::TunnelCompletion *>(pending.lParam)));
+        runner::RunTunnelCompletion(tokens->take(pending.lParam));
     }
     if (tunnelChannel) tunnelChannel->drainFallback();
     if (ownWindow) KillTimer(ownWindow, kFallbackTimer);

@@ -6,6 +6,7 @@
 #include "engine/core/view_controller.h"
 #include "runner/tunnel_channel.h"
 #include "runner/tunnel_control/service_port.h"
+#include "runner/windows/completion_tokens.h"
 #include "runner/windows/win32_window.h"
 
 #include <functional>
@@ -44,5 +45,6 @@ private:
     std::shared_ptr<tunnel_control::ServicePort> port;
     std::unique_ptr<orvo::engine::ViewController> controller;
     std::unique_ptr<runner::TunnelChannel> tunnelChannel;
+    std::shared_ptr<CompletionTokens> tokens = std::make_shared<CompletionTokens>();
     HWND ownWindow = nullptr; // still known while the destroy sequence runs
 };

@@ -1,7 +1,5 @@
 #include "runner/windows/win32_window.h"
 
-#include <dwmapi.h>
-
 namespace {
 
 constexpr wchar_t kWindowClassName[] = L"ORVO_VPN_WINDOW";
@@ -23,6 +21,20 @@ void enableNonClientDpiScaling(HWND window)
     const auto enable =
         reinterpret_cast<EnableScaling>(reinterpret_cast<void *>(GetProcAddress(user32, "EnableNonClientDpiScaling")));
     if (enable) enable(window);
+}
+
+// dwmapi is not a KnownDLL: imported, it would be looked up beside the program first. Loaded by hand,
+// from System32 only.
+HRESULT setWindowAttribute(HWND window, DWORD attribute, const void *value, DWORD size)
+{
+    using SetAttribute = HRESULT(WINAPI *)(HWND, DWORD, LPCVOID, DWORD);
+    static const SetAttribute set = [] {
+        HMODULE dwm = LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return dwm ? reinterpret_cast<SetAttribute>(
+                         reinterpret_cast<void *>(GetProcAddress(dwm, "DwmSetWindowAttribute")))
+                   : nullptr;
+    }();
+    return set ? set(window, attribute, value, size) : E_NOTIMPL;
 }
 
 void unregisterClassWhenUnused()
@@ -141,7 +153,7 @@ std::optional<bool> Win32Window::ApplyTitleBarTheme(HWND window)
         ERROR_SUCCESS)
         return std::nullopt;
     const BOOL dark = light == 0 ? TRUE : FALSE;
-    DwmSetWindowAttribute(window, kImmersiveDarkModeAttribute, &dark, sizeof dark);
+    setWindowAttribute(window, kImmersiveDarkModeAttribute, &dark, sizeof dark);
     return dark == TRUE;
 }
 

@@ -136,9 +136,12 @@ private slots:
             QTRY_VERIFY(!screen->busy());
             QTRY_COMPARE(focusedName(), parts[1]);
             QCOMPARE(stepName(screen->step()), parts[2]);
-            // Focus is always visible: the ring on controls, the fields' own border on inputs.
+            // Once the keyboard is used, focus is always visible: the ring on controls, the fields'
+            // own border on inputs. (Before the first key, as on the web, no ring.)
             QWidget *focused = QApplication::focusWidget();
-            if (qobject_cast<ui::OrvoPressable *>(focused) || qobject_cast<account::_Pager *>(focused)) {
+            const bool keyboardUsed = !parts[0].isEmpty();
+            if (keyboardUsed &&
+                (qobject_cast<ui::OrvoPressable *>(focused) || qobject_cast<account::_Pager *>(focused))) {
                 QTRY_VERIFY2(ui::OrvoFocusRing::shown() && ui::OrvoFocusRing::shown()->target() == focused,
                              qPrintable(step));
             }
@@ -230,8 +233,11 @@ private slots:
         auto *subtitle = child<QLabel>(screen.get(), "codeSubtitle");
         const QString sentence = u"We sent a 6-digit code to "_qs + address + u"."_qs;
         QCOMPARE(subtitle->text(), sentence);
-        for (QLabel *label : screen->findChildren<QLabel *>())
+        for (QLabel *label : screen->findChildren<QLabel *>()) {
+            if (label->text().isEmpty() && !label->pixmap().isNull())
+                continue; // an image, such as the brand's badge
             QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+        }
         // Laid out as the characters typed: as wide as the literal text, or wrapped within the
         // label, never wider than it.
         const QFontMetrics metrics(subtitle->font());

@@ -1,12 +1,14 @@
 #include "runner/linux/linux_tunnel.h"
 #include "runner/linux/process_runner.h"
 #include "runner/tunnel_control/linux/linux_service_port.h"
+#include "runner/tunnel_control/linux/systemd_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <acl/libacl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -179,6 +181,101 @@ TEST(linux_tunnel_files, ToolsRunWithoutAShellAndWithinTheirTime)
     ToolOptions early;
     early.input = std::string(1 << 20, 'x'); // the tool never reads it: no SIGPIPE for us
     EXPECT_EQ(runTool(sh, {"-c", "exit 3"}, early).exitCode, 3);
+}
+
+std::string commandOutput(const std::string &command)
+{
+    std::string out;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+TEST(linux_tunnel_files, TheJournalHintWorksWhenPastedIntoAShell)
+{
+    LinuxServicePort port;
+    const std::string hint = port.tunnelLogDisplayPath();
+    ASSERT_EQ(hint.rfind("journalctl ", 0), 0u) << hint;
+    // The words a shell makes of the hint, one a line.
+    const std::string words = commandOutput("/bin/sh -c \"printf '%s\\n' " + hint.substr(11) + "\"");
+    EXPECT_EQ(words, "-u\nWireGuardTunnel\\x24RaraDAD.service\n") << hint;
+}
+
+TEST(linux_tunnel_files, TheUnitIsConfinedAsTheTunnelAllows)
+{
+    if (access("/usr/bin/systemd-analyze", X_OK) != 0) GTEST_SKIP() << "systemd-analyze is not installed";
+    TempDir dir;
+    const auto unit = tunnelUnitText({"/usr/local/libexec/orvo-vpn/orvo_vpn_service", "/var/lib/raradad/RaraDAD.conf",
+                                      "Orvo VPN Tunnel", "/usr/sbin/ip", "/usr/sbin/resolvconf"});
+    ASSERT_TRUE(unit);
+    const std::string path = dir.file("WireGuardTunnel\\x24RaraDAD.service");
+    writeText(path, *unit);
+    const std::string report =
+        commandOutput("cd '" + dir.path + "' && systemd-analyze security --offline=true --no-pager "
+                      "'WireGuardTunnel\\x24RaraDAD.service' 2>&1");
+    const size_t at = report.find("Overall exposure level for ");
+    ASSERT_NE(at, std::string::npos) << report;
+    const size_t colon = report.find(": ", at);
+    ASSERT_NE(colon, std::string::npos) << report;
+    const double exposure = std::strtod(report.c_str() + colon + 2, nullptr);
+    EXPECT_GT(exposure, 0.0) << report;
+    EXPECT_LE(exposure, 3.5) << report;
+    // What the tunnel cannot work without stays allowed.
+    for (const char *line : {"CapabilityBoundingSet=CAP_NET_ADMIN CAP_NET_BIND_SERVICE CAP_DAC_READ_SEARCH\n",
+                             "DeviceAllow=/dev/net/tun rw\n", "RuntimeDirectoryPreserve=yes\n"})
+        EXPECT_NE(unit->find(line), std::string::npos) << line;
+    EXPECT_EQ(unit->find("ProtectKernelTunables=yes"), std::string::npos) << "a full tunnel sets src_valid_mark";
+}
+
+// Run as a child from a copy of this program (see below): swaps the file at its own path for another
+// program, then makes the protected copy and reports whether the copy is what is running.
+int protectedCopyAfterASwap(const std::string &folder)
+{
+    const std::string self = folder + "/prog";
+    if (rename((folder + "/impostor").c_str(), self.c_str()) != 0) return 3;
+    LinuxPortPaths paths;
+    paths.protectedFolder = folder + "/libexec";
+    LinuxServicePort port(paths);
+    const ProtectedCopy copy = port.installProtectedCopy(self);
+    if (copy.executablePath != folder + "/libexec/" + kServiceProgramName) return 4;
+    return readText(copy.executablePath) == readText("/proc/self/exe") ? 0 : 1;
+}
+
+TEST(linux_tunnel_files, TheProtectedCopyIsTheProgramThatRunsNotWhatItsPathNamesNow)
+{
+    if (const char *folder = std::getenv("ORVO_TEST_SWAP_FOLDER")) _exit(protectedCopyAfterASwap(folder));
+    if (geteuid() != 0) GTEST_SKIP() << "the copy is made root's own";
+    TempDir dir;
+    writeText(dir.file("prog"), readText("/proc/self/exe"));
+    ASSERT_EQ(chmod(dir.file("prog").c_str(), 0755), 0);
+    // What a user could leave at the path between the prompt and the copy.
+    writeText(dir.file("impostor"), std::string("\x7f" "ELF impostor", 12));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("ORVO_TEST_SWAP_FOLDER", dir.path.c_str(), 1);
+        const std::string program = dir.file("prog");
+        execl(program.c_str(), program.c_str(),
+              "--gtest_filter=linux_tunnel_files.TheProtectedCopyIsTheProgramThatRunsNotWhatItsPathNamesNow",
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the copy is the swapped-in file";
+    struct stat st
+    {
+    };
+    ASSERT_EQ(stat(dir.file("libexec/orvo_vpn_service").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 } // namespace

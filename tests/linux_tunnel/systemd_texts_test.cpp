@@ -21,11 +21,11 @@ TEST(linux_tunnel_texts, ExecArgumentsSurviveSystemdUnquoting)
 
 TEST(linux_tunnel_texts, UnitRunsTheProtectedCopyAndCleansUpAroundIt)
 {
-    const auto unit = tunnelUnitText({"/usr/local/libexec/orvo-vpn/orvo_vpn", "/var/lib/raradad/RaraDAD.conf",
+    const auto unit = tunnelUnitText({"/usr/local/libexec/orvo-vpn/orvo_vpn_service", "/var/lib/raradad/RaraDAD.conf",
                                       "Orvo VPN Tunnel", "/usr/sbin/ip", ""});
     ASSERT_TRUE(unit);
     for (const char *line : {"Type=notify\n", "KillMode=control-group\n", "After=network-pre.target\n",
-                             "ExecStart=\"/usr/local/libexec/orvo-vpn/orvo_vpn\" /service \"/var/lib/raradad/RaraDAD.conf\"\n",
+                             "ExecStart=\"/usr/local/libexec/orvo-vpn/orvo_vpn_service\" /service \"/var/lib/raradad/RaraDAD.conf\"\n",
                              "ExecStartPre=-\"/usr/sbin/ip\" -4 rule delete priority 21061\n",
                              "ExecStopPost=-\"/usr/sbin/ip\" -6 route flush table 21060\n",
                              "ExecStopPost=-\"/usr/sbin/ip\" link delete dev RaraDAD\n"})

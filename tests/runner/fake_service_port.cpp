@@ -117,6 +117,27 @@ bool FakeMachine::waitUntilElevationHeld(int realMs)
     return released.wait_for(lock, std::chrono::milliseconds(realMs), [this] { return elevationWaiting; });
 }
 
+void FakeMachine::holdStatusQueries()
+{
+    std::lock_guard lock(mutex);
+    queriesHeld = true;
+}
+
+void FakeMachine::releaseStatusQueries()
+{
+    {
+        std::lock_guard lock(mutex);
+        queriesHeld = false;
+    }
+    released.notify_all();
+}
+
+bool FakeMachine::waitUntilStatusQueryHeld(int realMs)
+{
+    std::unique_lock lock(mutex);
+    return released.wait_for(lock, std::chrono::milliseconds(realMs), [this] { return queryWaiting; });
+}
+
 void FakeMachine::setShortWrite(uint32_t missingBytes)
 {
     std::lock_guard lock(mutex);
@@ -149,6 +170,7 @@ void FakeMachine::installServiceFor(const std::string &sid)
     svc = s;
     folders[kDataFolder] = std::string(kFolderSddlPrefix) + sid + ")";
     folderUsers[kDataFolder] = sid;
+    copiedFrom = kUserExe;
 }
 
 void FakeMachine::setServiceState(ServiceState state)
@@ -384,7 +406,13 @@ uint32_t FakeServicePort::deleteService(ServiceHandle &)
 
 ServiceState FakeServicePort::queryState(ServiceHandle &)
 {
-    std::lock_guard lock(machine->mutex);
+    std::unique_lock lock(machine->mutex);
+    if (machine->queriesHeld) {
+        machine->queryWaiting = true;
+        machine->released.notify_all();
+        machine->released.wait_for(lock, std::chrono::seconds(5), [this] { return !machine->queriesHeld; });
+        machine->queryWaiting = false;
+    }
     if (machine->scripted(Op::queryState, "queryState") || !machine->svc) return ServiceState::unknown;
     machine->settle(*machine->svc);
     return machine->svc->state;
@@ -478,6 +506,15 @@ ProtectedCopy FakeServicePort::installProtectedCopy(const std::string &exe)
     if (!elevated) return {{}, kAccessDenied};
     machine->copiedFrom = exe;
     return {FakeMachine::kProtectedExe, kSuccess};
+}
+
+uint32_t FakeServicePort::removeProtectedCopy()
+{
+    std::lock_guard lock(machine->mutex);
+    if (const uint32_t e = machine->scripted(Op::removeProtectedCopy, "removeProtectedCopy")) return e;
+    if (!elevated) return kAccessDenied;
+    machine->copiedFrom.clear();
+    return kSuccess;
 }
 
 std::string FakeServicePort::executablePath() { return executable; }

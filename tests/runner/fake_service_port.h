@@ -43,6 +43,7 @@ enum class Op {
     loadLibrary,
     launch,
     protectedCopy,
+    removeProtectedCopy,
 };
 
 struct FakeService
@@ -91,6 +92,10 @@ public:
     void holdElevation();
     void releaseElevation();
     bool waitUntilElevationHeld(int realMs);
+    // Until released, a status query blocks (for real, at most 5 s): a service manager slow to answer.
+    void holdStatusQueries();
+    void releaseStatusQueries();
+    bool waitUntilStatusQueryHeld(int realMs);
     // Makes a later write short by this many bytes.
     void setShortWrite(uint32_t missingBytes);
     void setDataFolderResolvable(bool resolvable);
@@ -140,6 +145,8 @@ private:
     Elevation elevation;
     bool elevationHeld = false;
     bool elevationWaiting = false;
+    bool queriesHeld = false;
+    bool queryWaiting = false;
     uint32_t shortWrite = 0;
     bool dataFolderResolvable = true;
     bool libraryPresent = true;
@@ -188,6 +195,7 @@ public:
                                                          const std::vector<std::string> &arguments,
                                                          uint32_t timeoutMs) override;
     tunnel_control::ProtectedCopy installProtectedCopy(const std::string &executablePath) override;
+    uint32_t removeProtectedCopy() override;
 
     std::string executablePath() override;
     std::string dataFolderPath() override;

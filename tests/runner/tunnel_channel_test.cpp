@@ -31,13 +31,49 @@ struct Reply
     std::thread::id thread;
 };
 
+// The loop messenger carries every answer back through the loop, so the application's side always hears
+// it on the platform thread. This one also notes the thread on which the channel gave each answer.
+class AnswerRecordingMessenger : public BinaryMessenger
+{
+public:
+    explicit AnswerRecordingMessenger(LoopMessenger::Post post) : inner(std::move(post)) {}
+
+    void send(const std::string &channel, EncodableBytes message, BinaryReply reply) override
+    {
+        inner.send(channel, std::move(message), std::move(reply));
+    }
+    void setMessageHandler(const std::string &channel, BinaryMessageHandler handler) override
+    {
+        if (!handler) return inner.setMessageHandler(channel, {});
+        inner.setMessageHandler(channel, [this, handler = std::move(handler)](EncodableBytes message, BinaryReply reply) {
+            handler(std::move(message), [this, reply = std::move(reply)](EncodableBytes bytes) {
+                {
+                    std::lock_guard lock(mutex);
+                    answeredOn.push_back(std::this_thread::get_id());
+                }
+                reply(std::move(bytes));
+            });
+        });
+    }
+    std::vector<std::thread::id> answerThreads()
+    {
+        std::lock_guard lock(mutex);
+        return answeredOn;
+    }
+
+private:
+    LoopMessenger inner;
+    std::mutex mutex;
+    std::vector<std::thread::id> answeredOn;
+};
+
 class TunnelChannelTest : public ::testing::Test
 {
 protected:
     std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
     std::shared_ptr<FakeServicePort> port = std::make_shared<FakeServicePort>(machine, kUser);
     test_support::TaskLoop loop;
-    LoopMessenger messenger{loop.post()};
+    AnswerRecordingMessenger messenger{loop.post()};
     MethodChannel app{messenger, runner::kTunnelChannelName};
     std::thread::id platformThread = std::this_thread::get_id();
     std::vector<std::thread::id> postingThreads;
@@ -86,6 +122,8 @@ protected:
         // The busy flag clears before a worker posts its result; the worker count says it is done.
         loop.runUntil([&] { return channel->liveWorkers() == 0; });
         loop.runPending();
+        for (const std::thread::id thread : messenger.answerThreads())
+            EXPECT_EQ(thread, platformThread) << "an answer was given off the platform thread";
     }
 };
 
@@ -188,6 +226,26 @@ TEST_F(TunnelChannelTest, aSecondOperationWhileOneRunsIsBusyAndStageStillAnswers
     EXPECT_EQ(machine->fileContent(FakeMachine::kConfigPath), "[Interface]");
 }
 
+TEST_F(TunnelChannelTest, aSlowServiceManagerNeverHoldsUpThePlatformThread)
+{
+    machine->installServiceFor(kUser);
+    machine->holdStatusQueries();
+    auto stage = call("stage");
+    auto again = call("stage");
+    loop.runPending();
+    ASSERT_TRUE(machine->waitUntilStatusQueryHeld(5000));
+    // While the service manager takes its time, the platform thread answers other calls.
+    EXPECT_EQ(roundTrip("connect", EncodableValue()).reply.code, "bad_args");
+    EXPECT_EQ(roundTrip("status").reply.kind, MethodReply::Kind::notImplemented);
+    EXPECT_FALSE(stage->has_value()) << "the stage was asked on the platform thread";
+    EXPECT_FALSE(again->has_value());
+
+    machine->releaseStatusQueries();
+    EXPECT_EQ(await(stage).reply.value, EncodableValue("disconnected"));
+    EXPECT_EQ(await(again).reply.value, EncodableValue("disconnected"));
+    EXPECT_EQ(await(stage).thread, platformThread);
+}
+
 TEST_F(TunnelChannelTest, otherMethodsAreNotImplemented)
 {
     for (const char *method : {"status", "Stage", "", "connect "}) {
@@ -207,6 +265,31 @@ TEST_F(TunnelChannelTest, aWorkerThatCannotStartRepliesAndFreesTheFlag)
     EXPECT_EQ(r.reply.code, "worker_failed");
     EXPECT_EQ(r.reply.message, "Could not start the tunnel operation");
     EXPECT_FALSE(channel->busy());
+}
+
+// A machine that runs out of memory as soon as the operation asks the service manager for anything.
+class ExhaustedPort : public FakeServicePort
+{
+public:
+    using FakeServicePort::FakeServicePort;
+    tunnel_control::Opened<tunnel_control::ManagerHandle> openManager(tunnel_control::ManagerAccess) override
+    {
+        throw std::bad_alloc();
+    }
+};
+
+TEST_F(TunnelChannelTest, anOperationThatThrowsIsAnsweredAsAnInternalError)
+{
+    channel.reset();
+    channel = runner::RegisterTunnelChannel(messenger, std::make_shared<ExhaustedPort>(machine, kUser), post());
+    for (const char *method : {"connect", "disconnect"}) {
+        SCOPED_TRACE(method);
+        const Reply r = roundTrip(method, configArgs("[Interface]"));
+        EXPECT_EQ(r.reply.kind, MethodReply::Kind::error);
+        EXPECT_EQ(r.reply.code, "internal_error");
+        EXPECT_EQ(r.reply.message, "The tunnel operation failed unexpectedly");
+        EXPECT_TRUE(loop.runUntil([&] { return !channel->busy(); }));
+    }
 }
 
 TEST_F(TunnelChannelTest, aCompletionThatCannotBePostedIsStillAnsweredOnThePlatformThread)

@@ -463,9 +463,11 @@ TEST_F(TunnelControl, uninstall)
     EXPECT_FALSE(machine->fileExists(FakeMachine::kConfigPath));
 
     installedAndRunning();
+    ASSERT_FALSE(machine->protectedCopyOf().empty());
     EXPECT_EQ(UninstallService(admin), 0);
     EXPECT_FALSE(machine->serviceExists());
     EXPECT_FALSE(machine->fileExists(FakeMachine::kConfigPath));
+    EXPECT_TRUE(machine->protectedCopyOf().empty()) << "the protected copy of the program goes with the service";
     EXPECT_TRUE(machine->directoryExists(FakeMachine::kDataFolder)) << "the data folder stays";
 
     // A service that ignores the stop is removed after the wait.
@@ -479,6 +481,7 @@ TEST_F(TunnelControl, uninstall)
         {"service manager", Op::openManager, 30},
         {"open", Op::openService, 31},
         {"delete", Op::deleteService, 32},
+        {"protected copy left", Op::removeProtectedCopy, 32},
     };
     for (const auto &[name, op, code] : failures) {
         SCOPED_TRACE(name);

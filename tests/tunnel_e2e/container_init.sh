@@ -18,6 +18,8 @@ for p in sys sysrq-trigger; do
   mount --bind "$R/proc/$p" "$R/proc/$p"
   mount -o remount,bind,ro "$R/proc/$p"
 done
+# The network's settings belong to the machine's own network namespace: writable, as on a real system.
+mount --bind "$R/proc/sys/net" "$R/proc/sys/net"
 mount -t sysfs -o ro,nosuid,nodev,noexec sysfs "$R/sys"
 mount -t cgroup2 -o nosuid,nodev,noexec cgroup2 "$R/sys/fs/cgroup"
 mount -t tmpfs -o mode=755,nosuid,size=4m orvo-e2e-dev "$R/dev"
@@ -40,13 +42,19 @@ Requires=sysinit.target sockets.target
 After=sysinit.target sockets.target
 AllowIsolate=yes
 UNIT
-for u in systemd-sysctl.service systemd-timesyncd.service systemd-modules-load.service \
+# systemd-sysctl runs: the tunnel must work with the system's own defaults.
+for u in systemd-timesyncd.service systemd-modules-load.service \
          systemd-binfmt.service proc-sys-fs-binfmt_misc.automount; do
   ln -sf /dev/null "$R/etc/systemd/system/$u"
 done
 # Whatever the host has installed stays out of the suites' way.
-rm -f "$R"/etc/polkit-1/rules.d/*orvo* "$R"/etc/systemd/system/WireGuardTunnel*
-rm -rf "$R/var/lib/raradad" "$R/usr/local/libexec/orvo-vpn"
+rm -f "$R"/etc/polkit-1/rules.d/*orvo* "$R"/etc/systemd/system/WireGuardTunnel*.service
+rm -rf "$R"/etc/systemd/system/WireGuardTunnel*.d "$R/var/lib/raradad" "$R/usr/local/libexec/orvo-vpn"
+# The suites run a sanitizer build: its leak check stops the process's threads with ptrace, which the
+# unit's system call filter refuses, so in this machine the service runs without it.
+mkdir -p "$R/etc/systemd/system/WireGuardTunnel\\x24RaraDAD.service.d"
+printf '[Service]\nEnvironment=ASAN_OPTIONS=detect_leaks=0\n' \
+  > "$R/etc/systemd/system/WireGuardTunnel\\x24RaraDAD.service.d/sanitizer.conf"
 echo orvo-e2e > "$R/etc/hostname"
 : > "$R/etc/machine-id"
 cd "$R"; mkdir -p .oldroot; pivot_root . .oldroot; umount -l /.oldroot; rmdir /.oldroot

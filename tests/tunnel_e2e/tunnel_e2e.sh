@@ -4,13 +4,18 @@
 # wireguard-go server in a network namespace of its own whose peers come from the dev backend.
 # Nothing reaches the host's /etc, systemd or network; everything is removed on every path.
 #   tunnel_e2e.sh <build dir> <results dir>
-# Writes <results dir>/tunnel-e2e.count ("<passed> <failed>") and tunnel-e2e.log; exit 0 = all passed.
+# Writes <results dir>/tunnel-e2e.count ("<passed> <failed> <skipped>") and tunnel-e2e.log; exit 0 = all
+# passed. ORVO_E2E_PREFIX names the state folder and the cgroup (several runs may share a host).
 set -uo pipefail
+# Every check this suite makes when it runs to the end; a run that makes fewer fails, and a run that
+# cannot start reports them as skipped.
+PLANNED=0
 BUILD=$(cd "$1" && pwd)
 RESULTS=$2
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mkdir -p "$RESULTS"
-STATE=$(mktemp -d /tmp/orvo-tunnel-e2e.XXXXXX)
+PREFIX=${ORVO_E2E_PREFIX:-orvo-tunnel-e2e}
+STATE=$(mktemp -d "/tmp/$PREFIX.XXXXXX")
 chmod 755 "$STATE"
 : > "$STATE/console.log"
 
@@ -25,7 +30,7 @@ UNIT='WireGuardTunnel\x24RaraDAD.service'
 IFACE=RaraDAD
 OPT=/opt/orvo-e2e
 CG2=$(findmnt -n -t cgroup2 -o TARGET | head -1)
-CG=$CG2/orvo-tunnel-e2e.$$
+CG=$CG2/$PREFIX.${STATE##*.}
 UPID="" CPID="" BACKEND_PID="" WGSRV_PID="" HTTP_PID=""
 
 teardown() {
@@ -53,7 +58,10 @@ teardown() {
   grep -q " $STATE/ct" /proc/self/mountinfo && bad "teardown: a mount of the machine is left on the host"
   cp "$STATE"/journal.txt "$STATE"/backend.log "$RESULTS"/ 2>/dev/null
   [ "$DONE" -eq 1 ] || bad "the suites did not run to the end"
-  echo "$PASS $FAIL" > "$RESULTS/tunnel-e2e.count"
+  local skipped=$((PLANNED - PASS - FAIL))
+  [ "$skipped" -lt 0 ] && skipped=0
+  [ "$DONE" -eq 1 ] && [ "$skipped" -ne 0 ] && bad "ran $((PASS + FAIL)) checks, $PLANNED planned" && skipped=0
+  echo "$PASS $FAIL $skipped" > "$RESULTS/tunnel-e2e.count"
   log "result: $PASS passed, $FAIL failed"
   rm -rf "$STATE"
   [ "$FAIL" -eq 0 ]
@@ -70,7 +78,7 @@ pings() { cx busybox ping -c1 -W2 -q "$1" > /dev/null 2>&1; }
 wait_until() { local limit=$1; shift; local end; end=$(bc <<<"$EPOCHREALTIME + $limit")
   until "$@"; do [ "$(bc <<<"$EPOCHREALTIME > $end")" = 1 ] && return 1; sleep 0.05; done; }
 
-for f in orvo_vpn tunnel_e2e/orvo_tunnel_probe devbackend/orvo-devbackend; do
+for f in orvo_vpn orvo_vpn_service tunnel_e2e/orvo_tunnel_probe devbackend/orvo-devbackend; do
   [ -x "$BUILD/$f" ] || { bad "missing $BUILD/$f"; exit 1; }
 done
 
@@ -113,24 +121,26 @@ declare -A UID_OF=([A]=61001 [B]=61002 [C]=61003 [D]=61004)
 for u in A B C D; do cx useradd -M -N -u "${UID_OF[$u]}" "orvo$(tr A-Z a-z <<<"$u")" || bad "useradd $u"; done
 cx install -d -m 755 $OPT $OPT/www
 # Streamed in: the host's build folder may be on a mount the machine does not see.
-for f in orvo_vpn tunnel_e2e/orvo_tunnel_probe; do
+for f in orvo_vpn orvo_vpn_service tunnel_e2e/orvo_tunnel_probe; do
   cx sh -c "cat > $OPT/${f##*/}; chmod 755 $OPT/${f##*/}" < "$BUILD/$f"
 done
 cx sh -c "echo 'through the tunnel' > $OPT/www/hello.txt"
 # The authentication a user would type a password into: granted to A and B, refused for D.
 cx sh -c 'cat > /etc/polkit-1/rules.d/10-orvo-e2e.rules' <<EOF
 polkit.addRule(function(action, subject) {
-    if (action.id != "org.freedesktop.policykit.exec" || action.lookup("program") != "$OPT/orvo_vpn")
+    if (action.id != "org.freedesktop.policykit.exec" || action.lookup("program") != "$OPT/orvo_vpn_service")
         return polkit.Result.NOT_HANDLED;
     if (subject.user == "orvoa" || subject.user == "orvob") return polkit.Result.YES;
     if (subject.user == "orvod") return polkit.Result.NO;
     return polkit.Result.NOT_HANDLED;
 });
 EOF
-# resolvconf cannot be installed without changing the host's /etc/resolv.conf: this one records its calls.
+# resolvconf cannot be installed without changing the host's /etc/resolv.conf: this one records its calls,
+# in the folder the real one writes (the only part of /run the service may write besides its own).
+cx install -d -m 755 /run/resolvconf
 cx sh -c 'cat > /usr/sbin/resolvconf; chmod 755 /usr/sbin/resolvconf' <<'EOF'
 #!/bin/sh
-{ echo "resolvconf $*"; [ "$1" = -a ] && cat; } >> /run/orvo-e2e-resolvconf.log
+{ echo "resolvconf $*"; [ "$1" = -a ] && cat; } >> /run/resolvconf/orvo-e2e.log
 EOF
 
 # ------------------------------------------------------------------ the peer: its own namespace
@@ -165,29 +175,35 @@ new_config() { local u=$1 out=/tmp/cfg-$1-${EPOCHREALTIME/./}.conf
   curl -sS --max-time 10 "$BASE/_dev/peers?country=GB&format=wg" -H "apikey: $ANON" -H "X-Dev-Token: $DEV_TOKEN" | inpeer wg addconf orvosrv /dev/stdin
   echo "$out"; }
 PROBE_OUT=""
-probe() { local u=$1; shift; PROBE_OUT=$(asuser "${UID_OF[$u]}" timeout 180 $OPT/orvo_tunnel_probe --exe $OPT/orvo_vpn "$@" 2>&1); local rc=$?
+probe() { local u=$1; shift; PROBE_OUT=$(asuser "${UID_OF[$u]}" timeout 180 $OPT/orvo_tunnel_probe --exe $OPT/orvo_vpn_service "$@" 2>&1); local rc=$?
   printf '%s\n' "$PROBE_OUT" | sed 's/^/      probe: /'; return $rc; }
 ms_of() { sed -n "s/^stage $1 after \([0-9]*\) ms/\1/p" <<<"$PROBE_OUT"; }
-pkexec_runs() { cx journalctl -q --no-pager -o cat | grep -c "Executing command .*COMMAND=$OPT/orvo_vpn /tunnel-install"; }
+pkexec_runs() { cx journalctl -q --no-pager -o cat | grep -c "Executing command .*COMMAND=$OPT/orvo_vpn_service /tunnel-install"; }
 stage_is() { probe "$1" stage > /dev/null; [ "$PROBE_OUT" = "stage $2" ]; }
 rule_user() { cx sed -n 's/.*subject.user == "\([^"]*\)".*/\1/p' /etc/polkit-1/rules.d/49-orvo-vpn-tunnel.rules 2>/dev/null; }
 starts_refused() { local out; out=$(asuser "$1" busctl call org.freedesktop.systemd1 /org/freedesktop/systemd1 \
   org.freedesktop.systemd1.Manager StartUnit ss "$UNIT" replace 2>&1); [ $? -ne 0 ] && grep -qiE 'denied|authenticat|authoriz' <<<"$out"; }
 iface_gone() { ! cx ip link show "$IFACE" > /dev/null 2>&1; }
+iface_up() { cx ip link show "$IFACE" > /dev/null 2>&1; }
 rules_gone() { ! cx ip -4 rule show | grep -qE '^2106[01]:'; }
 table_empty() { [ -z "$(cx ip -4 route show table 21060 2>/dev/null)" ]; }
 no_client_wg() { ! cx pgrep -f "wireguard-go -f $IFACE" > /dev/null; }
 all_clean() { iface_gone && rules_gone && table_empty && no_client_wg; }
 routed_into_tunnel() { cx ip route get 198.18.0.1 | grep -q "dev $IFACE"; }
-runs_the_copy() { cx systemctl cat "$UNIT" | grep -q '^ExecStart="/usr/local/libexec/orvo-vpn/orvo_vpn" /service'; }
+runs_the_copy() { local unit; unit=$(cx systemctl cat "$UNIT") &&
+  grep -q '^ExecStart="/usr/local/libexec/orvo-vpn/orvo_vpn_service" /service' <<<"$unit"; }
 config_as_received() { [ "$(cx stat -c '%u %a' /var/lib/raradad/RaraDAD.conf)" = "${UID_OF[$1]} 600" ] &&
   cx cmp -s "$2" /var/lib/raradad/RaraDAD.conf; }
 folder_for_user_only() { local acl; acl=$(cx getfacl -pn /var/lib/raradad 2>/dev/null)
   grep -qx "user:${UID_OF[$1]}:rwx" <<<"$acl" && grep -qx 'other::---' <<<"$acl" && grep -qx 'group::---' <<<"$acl"; }
 cannot_list_data() { ! asuser "${UID_OF[$1]}" ls /var/lib/raradad > /dev/null 2>&1; }
 uninstalled() { [ "$(cx systemctl show -p LoadState --value "$UNIT")" = not-found ] &&
-  ! cx test -e /etc/polkit-1/rules.d/49-orvo-vpn-tunnel.rules && ! cx test -e /usr/local/libexec/orvo-vpn/orvo_vpn &&
+  ! cx test -e /etc/polkit-1/rules.d/49-orvo-vpn-tunnel.rules && ! cx test -e /usr/local/libexec/orvo-vpn &&
   config_gone; }
+no_qt_in_service() { local libs; libs=$(cx ldd /usr/local/libexec/orvo-vpn/orvo_vpn_service) && ! grep -qE 'libQt6|libGL' <<<"$libs"; }
+SRC_VALID_MARK=/proc/sys/net/ipv4/conf/all/src_valid_mark
+MARK_BEFORE=$(cx cat $SRC_VALID_MARK)
+mark_restored() { [ "$(cx cat $SRC_VALID_MARK)" = "$MARK_BEFORE" ]; }
 config_gone() { ! cx test -e /var/lib/raradad/RaraDAD.conf; }
 CONNECT_MS=() DISCONNECT_MS=() FIRST_CONNECT_MS=()
 
@@ -195,6 +211,7 @@ connected_checks() { local label=$1
   check "$label: stage connected" stage_is A connected
   check "$label: ping through the tunnel" pings 10.201.0.1
   check "$label: all traffic routed into the tunnel" routed_into_tunnel
+  check "$label: the reverse-path check sees the tunnel's mark" [ "$(cx cat $SRC_VALID_MARK)" = 1 ]
   local body; body=$(cx curl -sS --max-time 5 http://198.18.0.1:8080/hello.txt)
   check "$label: http request through the tunnel" [ "$body" = "through the tunnel" ]
   check "$label: the peer saw the tunnel address" grep -qE '^10\.201\.0\.[0-9]+ .*GET /hello.txt' "$STATE/http.log"
@@ -210,11 +227,12 @@ check "first connect: unit installed and loaded" [ "$(cx systemctl show -p LoadS
 check "first connect: polkit rule names the user" [ "$(rule_user)" = orvoa ]
 check "the unit runs the root-owned copy" runs_the_copy
 check "the copy and its folder belong to root and only root writes them" \
-  [ "$(cx stat -c '%U %a' /usr/local/libexec/orvo-vpn /usr/local/libexec/orvo-vpn/orvo_vpn | tr '\n' ' ')" = "root 755 root 755 " ]
+  [ "$(cx stat -c '%U %a' /usr/local/libexec/orvo-vpn /usr/local/libexec/orvo-vpn/orvo_vpn_service | tr '\n' ' ')" = "root 755 root 755 " ]
+check "the copy is the service program, which loads no Qt" no_qt_in_service
 check "config written by the user with mode 0600, exactly as received" config_as_received A "$CFG"
 check "data folder: only root and the user" folder_for_user_only A
 connected_checks "first connect"
-check "DNS handed to resolvconf" cx grep -qx 'nameserver 10.201.0.1' /run/orvo-e2e-resolvconf.log
+check "DNS handed to resolvconf" cx grep -qx 'nameserver 10.201.0.1' /run/resolvconf/orvo-e2e.log
 
 # ------------------------------------------------------------------ 2. connect while connected restarts
 PID1=$(cx systemctl show -p MainPID --value "$UNIT")
@@ -231,7 +249,8 @@ if probe A disconnect; then ok "disconnect: disconnected"; else bad "disconnect"
 DISCONNECT_MS+=("$(ms_of disconnected)")
 check "disconnect: config gone" config_gone
 check "disconnect: interface, rules, routes and wireguard-go gone" wait_until 5 all_clean
-check "disconnect: DNS given back" cx grep -qx "resolvconf -d $IFACE -f" /run/orvo-e2e-resolvconf.log
+check "disconnect: src_valid_mark restored" mark_restored
+check "disconnect: DNS given back" cx grep -qx "resolvconf -d $IFACE -f" /run/resolvconf/orvo-e2e.log
 check "disconnect: the unit is inactive" [ "$(cx systemctl show -p ActiveState --value "$UNIT")" = inactive ]
 
 # ------------------------------------------------------------------ 4. later connects need no prompt
@@ -246,11 +265,19 @@ done
 check "later connects: still one authentication" [ "$(pkexec_runs)" -eq 1 ]
 check "after disconnects: nothing left" all_clean
 
-# ------------------------------------------------------------------ 5. other users
+# ------------------------------------------------------------------ 5. other users, while A's tunnel is up
+CFG=$(new_config A)
+if probe A connect "$CFG"; then ok "first user: connected before the others try"; else bad "first user connect"; fi
 check "a user who never installed is refused by polkit" starts_refused "${UID_OF[C]}"
 check "a user who never installed cannot look into the data folder" cannot_list_data C
+T_DENIED=$EPOCHREALTIME
+probe C disconnect
+check "disconnect by a user without the right: service unavailable, access denied" \
+  grep -q "^reply error service_unavailable Could not open the tunnel service (error 5)$" <<<"$PROBE_OUT"
+check "disconnect by a user without the right: answered at once" [ "$(bc <<<"$EPOCHREALTIME - $T_DENIED < 5")" = 1 ]
+check "disconnect by a user without the right: the first user's tunnel stays up" pings 10.201.0.1
 CFG=$(new_config B)
-if probe B connect "$CFG"; then ok "second user: connected"; else bad "second user connect"; fi
+if probe B connect "$CFG"; then ok "second user while the first user's tunnel runs: connected"; else bad "second user connect"; fi
 FIRST_CONNECT_MS+=("$(ms_of connected)")
 check "second user: exactly one authentication" [ "$(pkexec_runs)" -eq 2 ]
 check "second user: the rule names only them" [ "$(rule_user)" = orvob ]
@@ -283,6 +310,32 @@ check "bad config: its command never ran" cx test ! -e /tmp/orvo-e2e-hook-ran
 check "bad config: nothing left" all_clean
 check "bad config: no authentication" [ "$(pkexec_runs)" -eq 3 ]
 
+# A config that fails half-way up: wireguard-go runs, the keys are set, the first address is on, and the
+# second (the same again) is refused. Everything done so far is undone.
+HALFCFG=$(new_config A)
+MARK_NOW=$(cx cat $SRC_VALID_MARK)
+cx sed -i 's/^Address *= *\(.*\)$/Address = \1, \1/' "$HALFCFG"
+probe A connect "$HALFCFG"
+check "half-way failure: tunnel_failed" grep -q '^reply error tunnel_failed ' <<<"$PROBE_OUT"
+check "half-way failure: interface, rules, routes and wireguard-go gone" wait_until 5 all_clean
+check "half-way failure: src_valid_mark as it was" [ "$(cx cat $SRC_VALID_MARK)" = "$MARK_NOW" ]
+check "half-way failure: no config left" config_gone
+
+# The service process alone ends its wireguard-go: killed outside any unit, nothing of it stays running.
+ALONECFG=$(new_config A)
+cx setsid $OPT/orvo_vpn_service /service "$ALONECFG" > /dev/null 2>&1 < /dev/null &
+check "service outside systemd: the tunnel comes up" wait_until 10 iface_up
+ALONE=$(cx pgrep -f "orvo_vpn_service /service $ALONECFG" | head -1)
+check "service outside systemd: running (pid ${ALONE:-none})" [ -n "$ALONE" ]
+[ -n "$ALONE" ] && cx kill -KILL "$ALONE"
+check "service outside systemd: its wireguard-go died with it" wait_until 10 no_client_wg
+check "service outside systemd: the interface went with wireguard-go" wait_until 5 iface_gone
+for c in "-4 rule delete priority 21060" "-4 rule delete priority 21061" "-6 rule delete priority 21060" \
+         "-6 rule delete priority 21061" "-4 route flush table 21060" "-6 route flush table 21060"; do
+  cx ip $c > /dev/null 2>&1
+done
+[ "$MARK_BEFORE" = 0 ] && cx sh -c "echo 0 > $SRC_VALID_MARK"
+
 # ------------------------------------------------------------------ 8. an authentication that is refused
 CFG=$(new_config D)
 probe D connect "$CFG"
@@ -297,10 +350,10 @@ LEAK=0; for k in $KEYS; do grep -qF "$k" "$STATE/journal-all.txt" && LEAK=1; don
 check "no private key in the journal" [ "$LEAK" -eq 0 ]
 
 # ------------------------------------------------------------------ 10. uninstall
-cx $OPT/orvo_vpn /tunnel-uninstall; RC=$?
+cx $OPT/orvo_vpn_service /tunnel-uninstall; RC=$?
 check "uninstall: exit 0 ($RC)" [ "$RC" -eq 0 ]
 check "uninstall: unit, rule, copy and config gone" uninstalled
-cx $OPT/orvo_vpn /tunnel-uninstall; RC=$?
+cx $OPT/orvo_vpn_service /tunnel-uninstall; RC=$?
 check "uninstall with no service: exit 0 ($RC)" [ "$RC" -eq 0 ]
 check "after everything: nothing left" all_clean
 

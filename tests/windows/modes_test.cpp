@@ -33,6 +33,9 @@ TEST_F(WineModes, ExitCodesOfEachMode)
         {"unknown switch", {L"--help", L"/service"}, 1},
         {"install without a SID", {L"/tunnel-install"}, 10},
         {"install with an invalid SID", {L"/tunnel-install", L"S-1-not-a-sid"}, 10},
+        // SDDL aliases convert to SIDs too, but name groups such as Everyone, never one user.
+        {"install with the alias for Everyone", {L"/tunnel-install", L"WD"}, 10},
+        {"install with the alias for Administrators", {L"/tunnel-install", L"BA"}, 10},
         {"uninstall with no service", {L"/tunnel-uninstall"}, 0},
         {"uninstall ignores extra arguments", {L"/tunnel-uninstall", L"x", L"y"}, 0},
         // Beside the build's orvo_vpn.exe lies the test tunnel library; started outside the service
@@ -79,6 +82,20 @@ TEST_F(WineModes, ServiceModeFindsTheTunnelLibraryBesideTheExecutable)
         DeleteFileW((folder + L"\\tunnel.dll").c_str());
         RemoveDirectoryW(folder.c_str());
     }
+}
+
+TEST_F(WineModes, ALibraryPlantedBesideTheProgramIsNeverLoaded)
+{
+    // The planted dwmapi.dll ends any process that loads it with 86; every mode must get its libraries
+    // from the system folder instead.
+    const std::wstring folder = MakeTempFolder(L"orvo-planted-");
+    ASSERT_TRUE(CopyInto(OrvoExecutable(), folder, L"orvo_vpn.exe"));
+    ASSERT_TRUE(CopyInto(BuildDir() + L"\\planted\\dwmapi.dll", folder, L"dwmapi.dll"));
+    EXPECT_EQ(RunProgram(folder + L"\\orvo_vpn.exe", {L"/service", L"C:\\nowhere\\RaraDAD.conf"}).exitCode, 2u);
+    EXPECT_EQ(RunProgram(folder + L"\\orvo_vpn.exe", {L"--desktop"}).exitCode, 1u);
+    for (const wchar_t *name : {L"\\orvo_vpn.exe", L"\\dwmapi.dll"})
+        DeleteFileW((folder + name).c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 } // namespace

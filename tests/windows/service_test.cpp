@@ -11,6 +11,10 @@
 #include "runner/tunnel_control/win32/win32_service_port.h"
 
 #include <gtest/gtest.h>
+#include <winioctl.h>
+
+#include <cstring>
+#include <vector>
 
 using namespace wine_test;
 using tunnel_control::OpError;
@@ -190,15 +194,19 @@ TEST_F(WineService, ElevatedLaunchOfAMissingProgramIsAnError)
     EXPECT_FALSE(launch.waited);
 }
 
-TEST_F(WineService, UninstallRemovesTheServiceAndTheConfig)
+TEST_F(WineService, UninstallRemovesTheServiceTheConfigAndTheProtectedCopy)
 {
     ASSERT_EQ(Install(), 18u);
+    ASSERT_TRUE(FileExists(ProtectedFolder() + L"\\orvo_vpn.exe"));
     OpError error;
     ASSERT_TRUE(tunnel_control::Connect(port, kConfig, &error)) << error.code << ": " << error.message;
 
     EXPECT_EQ(RunProgram(OrvoExecutable(), {L"/tunnel-uninstall"}).exitCode, 0u);
     EXPECT_FALSE(QueryTunnelService().has_value());
     EXPECT_FALSE(FileExists(ConfigFile()));
+    EXPECT_FALSE(FileExists(ProtectedFolder() + L"\\orvo_vpn.exe"));
+    EXPECT_FALSE(FileExists(ProtectedFolder() + L"\\tunnel.dll"));
+    EXPECT_FALSE(FileExists(ProtectedFolder())) << "the folder the install made goes too";
     EXPECT_TRUE(FileExists(KnownFolder(FOLDERID_ProgramData) + L"\\RaraDAD")) << "the data folder stays";
     EXPECT_EQ(RunProgram(OrvoExecutable(), {L"/tunnel-uninstall"}).exitCode, 0u);
 }
@@ -213,6 +221,89 @@ TEST_F(WineService, WithoutServiceStageIsDisconnectedAndDisconnectRemovesAStaleC
     ASSERT_TRUE(FileExists(ConfigFile()));
     EXPECT_TRUE(tunnel_control::Disconnect(port, &error));
     EXPECT_FALSE(FileExists(ConfigFile()));
+}
+
+TEST_F(WineService, OnlyTheSidFormOfOneUserIsValid)
+{
+    // The port that ships, not a stand-in: SDDL aliases convert to SIDs as well.
+    struct Case
+    {
+        const char *sid;
+        bool valid;
+    };
+    for (const Case &c : {Case{"S-1-5-21-1004336348-1177238915-682003330-1001", true}, Case{"S-1-5-18", true},
+                          Case{"WD", false}, Case{"BA", false}, Case{"SY", false}, Case{"AU", false}, Case{"", false},
+                          Case{"S-1-5-21-x", false}, Case{"s-1-5-18", false}, Case{"S-1-5-18 ", false}}) {
+        EXPECT_EQ(port.isValidSid(c.sid), c.valid) << c.sid;
+    }
+    EXPECT_EQ(tunnel_control::InstallService(port, "WD"), tunnel_control::exit_code::kInstallBadSid);
+    EXPECT_FALSE(QueryTunnelService().has_value());
+}
+
+TEST_F(WineService, InstallRefusesATunnelLibraryThatIsNoImage)
+{
+    const std::wstring folder = MakeTempFolder(L"orvo-badlib-");
+    ASSERT_TRUE(CopyInto(OrvoExecutable(), folder, L"orvo_vpn.exe"));
+    const std::wstring library = folder + L"\\tunnel.dll";
+    HANDLE file = CreateFileW(library.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "MZ not really a library", 23, &written, nullptr);
+    CloseHandle(file);
+
+    EXPECT_EQ(RunProgram(folder + L"\\orvo_vpn.exe", {L"/tunnel-install", CurrentUserSid()}).exitCode,
+              static_cast<uint32_t>(tunnel_control::exit_code::kInstallProtectedCopy));
+    EXPECT_FALSE(QueryTunnelService().has_value());
+    for (const wchar_t *name : {L"\\orvo_vpn.exe", L"\\tunnel.dll"})
+        DeleteFileW((folder + name).c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+// A mount point (junction) at `link` that leads to `target`; false where the system cannot make one.
+bool MakeJunction(const std::wstring &link, const std::wstring &target)
+{
+    if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
+    HANDLE handle = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const std::wstring substitute = L"\\??\\" + target;
+    const size_t substituteBytes = substitute.size() * sizeof(wchar_t);
+    std::vector<BYTE> buffer(8 + 8 + substituteBytes + 2 * sizeof(wchar_t), 0);
+    auto put16 = [&](size_t at, size_t value) {
+        buffer[at] = static_cast<BYTE>(value & 0xFF);
+        buffer[at + 1] = static_cast<BYTE>(value >> 8);
+    };
+    const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+    memcpy(buffer.data(), &tag, sizeof tag);
+    put16(4, buffer.size() - 8);         // data length
+    put16(8, 0);                         // substitute name offset
+    put16(10, substituteBytes);          // substitute name length
+    put16(12, substituteBytes + 2);      // print name offset
+    put16(14, 0);                        // print name length
+    memcpy(buffer.data() + 16, substitute.data(), substituteBytes);
+    DWORD returned = 0;
+    const bool ok = DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                    nullptr, 0, &returned, nullptr) != FALSE;
+    CloseHandle(handle);
+    if (!ok) RemoveDirectoryW(link.c_str());
+    return ok;
+}
+
+TEST_F(WineService, ADataFolderPlantedAsAJunctionIsRefused)
+{
+    const std::wstring dataFolder = KnownFolder(FOLDERID_ProgramData) + L"\\RaraDAD";
+    DeleteFileW(ConfigFile().c_str());
+    if (!RemoveDirectoryW(dataFolder.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        GTEST_SKIP() << "the data folder is not empty";
+    const std::wstring elsewhere = MakeTempFolder(L"orvo-junction-target-");
+    if (!MakeJunction(dataFolder, elsewhere)) {
+        RemoveDirectoryW(elsewhere.c_str());
+        GTEST_SKIP() << "this Wine cannot make a junction (error " << GetLastError() << ")";
+    }
+    EXPECT_EQ(Install(), static_cast<uint32_t>(tunnel_control::exit_code::kInstallFolderDacl));
+    EXPECT_FALSE(QueryTunnelService().has_value());
+    RemoveDirectoryW(dataFolder.c_str());
+    RemoveDirectoryW(elsewhere.c_str());
 }
 
 } // namespace

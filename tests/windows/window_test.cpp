@@ -23,11 +23,11 @@ namespace {
 
 constexpr wchar_t kPersonalizeKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 
-// Runs the message loop until `done` holds or 10 s have passed.
+// Runs the message loop until `done` holds or the time (10 s unless given) has passed.
 template<typename Predicate>
-bool PumpUntil(Predicate done)
+bool PumpUntil(Predicate done, int limitMs = 10000)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     MSG message{};
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -230,32 +230,31 @@ TEST_F(WineWindow, TitleBarFollowsTheAppsThemeSetting)
     RegCloseKey(key);
 }
 
-TEST_F(WineWindow, PostedCompletionRunsOnTheLoopThread)
+TEST_F(WineWindow, AResultMessageTheWindowDidNotPostIsIgnored)
 {
+    // Any program on the desktop can post the message: its lParam must never be run or freed unless the
+    // channel itself posted it.
     auto window = MakeHostWindow();
     ASSERT_TRUE(window->CreateScaled(L"orvo_vpn", {10, 10}, {320, 240}));
     const HWND handle = window->GetHandle();
 
-    std::optional<std::thread::id> answeredOn;
-    std::vector<uint8_t> answer;
+    bool answered = false;
     auto completion = std::make_unique<runner::TunnelCompletion>();
-    completion->reply = std::make_shared<orvo::engine::MethodResult>([&](orvo::engine::EncodableBytes bytes) {
-        answeredOn = std::this_thread::get_id();
-        answer = std::move(bytes);
-    });
-    completion->succeeded = false;
+    completion->reply =
+        std::make_shared<orvo::engine::MethodResult>([&](orvo::engine::EncodableBytes) { answered = true; });
     completion->error = std::make_shared<tunnel_control::OpError>(tunnel_control::OpError{"stop_failed", "stuck"});
 
     std::thread worker([&] {
-        PostMessageW(handle, runner::kTunnelResultMessage, 0, reinterpret_cast<LPARAM>(completion.release()));
+        PostMessageW(handle, runner::kTunnelResultMessage, 0, reinterpret_cast<LPARAM>(completion.get()));
+        PostMessageW(handle, runner::kTunnelResultMessage, 0, static_cast<LPARAM>(0x12345678));
+        PostMessageW(handle, runner::kTunnelResultMessage, 0, 0);
     });
     worker.join();
-    EXPECT_FALSE(answeredOn.has_value()) << "never on the worker";
-    ASSERT_TRUE(PumpUntil([&] { return answeredOn.has_value(); }));
-    EXPECT_EQ(*answeredOn, std::this_thread::get_id());
-    const MethodReply reply = orvo::engine::StandardCodec::decodeReply(answer).value();
-    ASSERT_EQ(reply.kind, MethodReply::Kind::error);
-    EXPECT_EQ(reply.code, "stop_failed");
+    PumpUntil([] { return false; }, 300);
+    EXPECT_FALSE(answered) << "a completion nobody is waiting for ran";
+    ASSERT_TRUE(completion->reply) << "the completion was taken over";
+    // Still ours, untouched: the window neither ran nor deleted it.
+    completion.reset();
 }
 
 TEST_F(WineWindow, TunnelChannelAnswersThroughTheWindow)

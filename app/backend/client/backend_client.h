@@ -3,16 +3,16 @@
 // session, authentication events, table access, function calls and plain GETs.
 
 #include "app/backend/client/backend_errors.h"
+#include "app/backend/client/backend_transport.h"
 #include "app/backend/client/secret_store.h"
 #include "app/backend/client/session.h"
+#include "app/backend/client/session_store.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QJsonObject>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
-#include <QtCore/QSet>
 #include <QtCore/QUrl>
-#include <QtNetwork/QSslConfiguration>
 #include <chrono>
 #include <coroutine>
 #include <deque>
@@ -21,23 +21,20 @@
 #include <optional>
 #include <vector>
 
-class QNetworkAccessManager;
-class QSettings;
-class QNetworkReply;
-class QNetworkRequest;
-class QTimer;
 namespace orvo::ui {
 class OrvoTimer;
 }
 
 namespace orvo::backend {
 
-struct FunctionResult {
+struct FunctionResult
+{
     int status = 0;
     FunctionBody data;
 };
 
-struct HttpResponse {
+struct HttpResponse
+{
     int status = 0;
     QByteArray body;
     QString contentType;
@@ -45,15 +42,17 @@ struct HttpResponse {
 
 enum class SignOutScope { global, local, others };
 
-class BackendClient : public QObject {
+class BackendClient : public QObject
+{
     Q_OBJECT
 public:
-    struct Config {
-        QUrl baseUrl;                 // https, or http for a loopback host
+    struct Config
+    {
+        QUrl baseUrl; // https, or http for a loopback host
         QString anonKey;
         QUrl websiteUrl;
-        QString extraCaFile;          // PEM certificates trusted in addition to the system's
-        QString settingsFile;         // empty: the application's preferences store
+        QString extraCaFile;                  // PEM certificates trusted in addition to the system's
+        QString settingsFile;                 // empty: the application's preferences store
         std::shared_ptr<SecretStore> secrets; // null: the platform default
         std::chrono::milliseconds requestTimeout = std::chrono::seconds(30);
     };
@@ -90,8 +89,8 @@ public:
     // until `context` is destroyed.
     QMetaObject::Connection onAuthStateChange(QObject *context, std::function<void(const AuthState &)> listener);
 
-    QString sessionKey() const { return _sessionKey; }
-    QString verifierKey() const { return _sessionKey + QStringLiteral("-code-verifier"); }
+    QString sessionKey() const { return _store->sessionKey(); }
+    QString verifierKey() const { return _store->verifierKey(); }
 
     // --- tables (failures: TableException, TransportException, FormatException)
     QCoro::Task<> insert(QString table, QJsonObject row);
@@ -112,9 +111,9 @@ public:
     QUrl websiteUrl(const QString &path) const;
 
     // https, or http to a loopback host.
-    static bool isAllowedUrl(const QUrl &url);
+    static bool isAllowedUrl(const QUrl &url) { return BackendTransport::isAllowedUrl(url); }
     // localhost (and names under it) or a loopback address, bracketed or not.
-    static bool isLoopbackHost(const QString &host);
+    static bool isLoopbackHost(const QString &host) { return BackendTransport::isLoopbackHost(host); }
 
     // The readers of answer bodies, exposed for their tests. `strict`: a JSON answer that does not
     // parse is an error; for an error answer it is kept as text.
@@ -126,14 +125,7 @@ Q_SIGNALS:
     void authStateChanged(const orvo::backend::AuthState &state);
 
 private:
-    struct RawReply {
-        int status = 0;
-        QString reasonPhrase;
-        QString contentType;
-        QByteArray errorCodeHeader;
-        QByteArray body;
-    };
-    using Headers = QList<std::pair<QByteArray, QByteArray>>;
+    using Headers = BackendTransport::Headers;
 
     // One HTTP exchange. `bearer` empty: no credentials at all (plain GETs).
     QCoro::Task<RawReply> _send(QByteArray verb, QUrl url, Headers headers, QByteArray body, QString bearer,
@@ -147,7 +139,8 @@ private:
     QCoro::Task<> _refreshOnce();
     // Suspends until the refresh that runs has ended (or the client closes). Resumed directly, never
     // through a queued event, so that closing the client ends every waiter at once.
-    struct RefreshEnded {
+    struct RefreshEnded
+    {
         BackendClient *client;
         bool await_ready() const noexcept { return !client->_refreshing; }
         void await_suspend(std::coroutine_handle<> waiter) { client->_refreshWaiters.push_back(waiter); }
@@ -156,12 +149,12 @@ private:
     void _resumeRefreshWaiters();
     // Session changes write the store one at a time, in the order they happened, so a sign-out
     // during a slow keychain write never ends with the older session on disk.
-    struct PersistTurn {
+    struct PersistTurn
+    {
         BackendClient *client;
         bool await_ready() noexcept
         {
-            if (client->_persisting)
-                return false;
+            if (client->_persisting) return false;
             client->_persisting = true;
             return true;
         }
@@ -176,25 +169,16 @@ private:
                                  bool dropVerifier = false);
     void _onTick();
     void _scheduleRetry();
-    QCoro::Task<> _storeSession(Session session);
-    QCoro::Task<> _clearStoredSession();
-    // Removes the stored session only while it still holds `refreshToken`: another process may
-    // have stored a newer one.
-    QCoro::Task<> _clearStoredSessionIf(QString refreshToken);
-    // nullopt: nothing stored. Throws SecretStoreException / FormatException when it cannot be decoded.
-    QCoro::Task<std::optional<Session>> _readStoredSession();
     void _publish(AuthEvent event);
     QUrl _endpoint(const QString &path, const QString &query = {}) const;
-    std::unique_ptr<QSettings> _settings() const;
     static qint64 _nowMs();
     static qint64 _nowSeconds();
     static void _checkOpen(const QPointer<BackendClient> &self);
 
     Config _config;
     std::shared_ptr<SecretStore> _secrets;
-    QNetworkAccessManager *_network = nullptr;
-    QSslConfiguration _ssl;
-    QString _sessionKey;
+    BackendTransport *_transport = nullptr;
+    SessionStore *_store = nullptr;
     std::optional<Session> _session;
     std::optional<AuthState> _latest;
     ui::OrvoTimer *_tick = nullptr;
@@ -207,7 +191,6 @@ private:
     int _failedRefreshes = 0;
     qint64 _retryNotBeforeMs = 0;
     bool _closing = false;
-    QSet<QNetworkReply *> _inFlight;
 };
 
 } // namespace orvo::backend

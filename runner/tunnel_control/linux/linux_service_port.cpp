@@ -3,6 +3,7 @@
 #include "runner/linux/linux_tunnel.h"
 #include "runner/linux/process_runner.h"
 #include "runner/tunnel_control/linux/systemd_texts.h"
+#include "runner/tunnel_control/monotonic_clock.h"
 #include "runner/tunnel_control/platform_port.h"
 
 #include <systemd/sd-bus.h>
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 extern char **environ;
@@ -36,6 +38,10 @@ constexpr uint32_t kGeneralFailure = 31; // ERROR_GEN_FAILURE
 constexpr int kPkexecDismissed = 126;    // the authentication dialog was dismissed
 constexpr int kPkexecRefused = 127;      // not authorised, or pkexec itself failed
 constexpr int kRuleReloadWaitMs = 3000;
+constexpr uint64_t kQuickCallTimeoutUs = 1000000;
+constexpr uint64_t kJobCallTimeoutUs = 10000000;
+constexpr uint64_t kReloadCallTimeoutUs = 60000000;
+constexpr uint64_t kMaxProgramBytes = 512ull << 20; // a sanitizer build of the service program fits
 
 struct BusError
 {
@@ -75,10 +81,23 @@ using Bus = std::shared_ptr<sd_bus>;
 class LinuxManager : public ManagerHandle
 {
 public:
-    explicit LinuxManager(sd_bus *raw) : shared(raw, sd_bus_flush_close_unref), bus(raw) {}
+    explicit LinuxManager(Bus shared) : shared(std::move(shared)), bus(this->shared.get()) {}
     Bus shared;
     sd_bus *bus;
 };
+
+int openSystemBus(sd_bus **bus)
+{
+    const int r = sd_bus_open_system(bus);
+    // No password prompt from a start or stop: a refusal must come back so the app can install.
+    if (r >= 0) sd_bus_set_allow_interactive_authorization(*bus, 0);
+    return r;
+}
+
+uint32_t busOpenError(int r)
+{
+    return r == -ENOENT || r == -ECONNREFUSED ? win_error::kServiceRequestTimeout : winErrorFromErrno(-r);
+}
 
 class LinuxService : public ServiceHandle
 {
@@ -120,13 +139,25 @@ std::string unitNameOf(const std::string &serviceName)
     return systemdEscape(serviceName) + ".service";
 }
 
+// A manager call that may take longer than a status read: the connection's own time-out is the stage
+// poll's one second.
+int callManagerSlowly(sd_bus *bus, const char *method, uint64_t timeoutUs, sd_bus_error *error, sd_bus_message **reply,
+                      const char *unit = nullptr)
+{
+    BusMessage call;
+    int r = sd_bus_message_new_method_call(bus, &call.message, kSystemd, kSystemdPath, kManagerInterface, method);
+    if (r >= 0 && unit) r = sd_bus_message_append(call.message, "ss", unit, "replace");
+    if (r < 0) return r;
+    return sd_bus_call(bus, call.message, timeoutUs, error, reply);
+}
+
 // Queues a start or stop; the handle follows the job until systemd has finished it.
 uint32_t queueJob(LinuxService &service, const char *method, ServiceState pending)
 {
     BusError error;
     BusMessage reply;
-    const int r = sd_bus_call_method(service.bus, kSystemd, kSystemdPath, kManagerInterface, method, &error.error,
-                                     &reply.message, "ss", service.unit.c_str(), "replace");
+    const int r =
+        callManagerSlowly(service.bus, method, kJobCallTimeoutUs, &error.error, &reply.message, service.unit.c_str());
     if (r < 0) return winErrorFromBus(error.error, r);
     const char *job = nullptr;
     if (sd_bus_message_read(reply.message, "o", &job) >= 0 && job != nullptr) {
@@ -139,8 +170,7 @@ uint32_t queueJob(LinuxService &service, const char *method, ServiceState pendin
 uint32_t reloadSystemd(sd_bus *bus)
 {
     BusError error;
-    const int r =
-        sd_bus_call_method(bus, kSystemd, kSystemdPath, kManagerInterface, "Reload", &error.error, nullptr, "");
+    const int r = callManagerSlowly(bus, "Reload", kReloadCallTimeoutUs, &error.error, nullptr);
     return r < 0 ? winErrorFromBus(error.error, r) : win_error::kSuccess;
 }
 
@@ -180,6 +210,51 @@ uint32_t replaceFile(const std::string &path, const std::string &text, mode_t mo
         return error ? error : win_error::kWriteFault;
     }
     return win_error::kSuccess;
+}
+
+// The path this program was started from, also after another file has replaced it there.
+std::string runningProgramPath()
+{
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return {};
+    std::string path(buffer, static_cast<size_t>(n));
+    constexpr std::string_view kReplaced = " (deleted)";
+    if (path.size() > kReplaced.size() &&
+        path.compare(path.size() - kReplaced.size(), kReplaced.size(), kReplaced) == 0)
+        path.resize(path.size() - kReplaced.size());
+    return path;
+}
+
+// Reads a program through one descriptor: a regular ELF file of bounded size, never a link.
+uint32_t readProgram(const std::string &path, std::string &program)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (path == "/proc/self/exe" ? 0 : O_NOFOLLOW));
+    if (fd < 0) return winErrorFromErrno(errno);
+    struct stat st
+    {
+    };
+    uint32_t error = win_error::kSuccess;
+    if (fstat(fd, &st) != 0)
+        error = winErrorFromErrno(errno);
+    else if (!S_ISREG(st.st_mode) || st.st_size < 4 || static_cast<uint64_t>(st.st_size) > kMaxProgramBytes)
+        error = win_error::kInvalidParameter;
+    program.clear();
+    char buffer[65536];
+    while (error == win_error::kSuccess) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = winErrorFromErrno(errno);
+        if (n <= 0) break;
+        program.append(buffer, static_cast<size_t>(n));
+        if (program.size() > kMaxProgramBytes) error = win_error::kInvalidParameter;
+    }
+    close(fd);
+    if (error == win_error::kSuccess && program.compare(0, 4,
+                                                        "\x7f"
+                                                        "ELF") != 0)
+        error = win_error::kInvalidParameter;
+    return error;
 }
 
 uint32_t removeFile(const std::string &path)
@@ -224,13 +299,10 @@ public:
     void wait(int timeoutMs)
     {
         if (!watching) return;
-        timespec start{};
-        clock_gettime(CLOCK_MONOTONIC, &start);
+        const uint64_t start = monotonicMs();
         while (!changed) {
             if (sd_bus_process(bus, nullptr) > 0) continue;
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            const long long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+            const long long elapsed = static_cast<long long>(monotonicMs() - start);
             if (elapsed >= timeoutMs) return;
             sd_bus_wait(bus, static_cast<uint64_t>(timeoutMs - elapsed) * 1000);
         }
@@ -300,19 +372,36 @@ std::string LinuxServicePort::unitFilePath(const std::string &serviceName) const
     return paths.unitFolder + "/" + unitNameOf(serviceName);
 }
 
-Opened<ManagerHandle> LinuxServicePort::openManager(ManagerAccess)
+Opened<ManagerHandle> LinuxServicePort::openManager(ManagerAccess access)
 {
+    if (access == ManagerAccess::connect) {
+        // The stage poll asks every second: its thread keeps one connection, and no answer may keep it
+        // waiting longer than a second.
+        thread_local Bus shared;
+        if (!shared || sd_bus_is_open(shared.get()) <= 0) {
+            sd_bus *bus = nullptr;
+            if (const int r = openSystemBus(&bus); r < 0) return {nullptr, busOpenError(r)};
+            sd_bus_set_method_call_timeout(bus, kQuickCallTimeoutUs);
+            shared = Bus(bus, sd_bus_flush_close_unref);
+        }
+        return {std::make_unique<LinuxManager>(shared), win_error::kSuccess};
+    }
     sd_bus *bus = nullptr;
-    const int r = sd_bus_open_system(&bus);
-    if (r < 0)
-        return {nullptr,
-                r == -ENOENT || r == -ECONNREFUSED ? win_error::kServiceRequestTimeout : winErrorFromErrno(-r)};
-    // No password prompt from a start or stop: a refusal must come back so the app can install.
-    sd_bus_set_allow_interactive_authorization(bus, 0);
-    return {std::make_unique<LinuxManager>(bus), win_error::kSuccess};
+    if (const int r = openSystemBus(&bus); r < 0) return {nullptr, busOpenError(r)};
+    return {std::make_unique<LinuxManager>(Bus(bus, sd_bus_flush_close_unref)), win_error::kSuccess};
 }
 
-Opened<ServiceHandle> LinuxServicePort::openService(ManagerHandle &managerHandle, const std::string &name, uint32_t)
+bool LinuxServicePort::mayStartAndStop() const
+{
+    if (geteuid() == 0) return true;
+    // polkit answers an unprivileged caller only about actions without details, and its rules are
+    // root's to read. The install that names a user in the unit's rule also grants that user, and only
+    // that user, the data folder: the folder tells whether this caller holds the rights.
+    if (access(paths.dataFolder.c_str(), R_OK | W_OK | X_OK) == 0) return true;
+    return errno != EACCES && errno != EPERM && errno != ENOENT;
+}
+Opened<ServiceHandle> LinuxServicePort::openService(ManagerHandle &managerHandle, const std::string &name,
+                                                    uint32_t access)
 {
     auto &manager = static_cast<LinuxManager &>(managerHandle);
     const std::string unit = unitNameOf(name);
@@ -334,6 +423,9 @@ Opened<ServiceHandle> LinuxServicePort::openService(ManagerHandle &managerHandle
     free(loadState);
     if (state == "not-found") return {nullptr, win_error::kServiceDoesNotExist};
     if (state == "masked") return {nullptr, win_error::kServiceDisabled};
+    // Asked for the right to start or stop, and refused at once when it is not there, as a refused open.
+    if (access != kServiceAll && (access & (kServiceStart | kServiceStop)) && !mayStartAndStop())
+        return {nullptr, win_error::kAccessDenied};
     return {std::make_unique<LinuxService>(manager.shared, name, unit, objectPath), win_error::kSuccess};
 }
 
@@ -398,10 +490,18 @@ uint32_t LinuxServicePort::deleteService(ServiceHandle &serviceHandle)
 {
     auto &service = static_cast<LinuxService &>(serviceHandle);
     if (uint32_t error = removeFile(unitFilePath(service.serviceName))) return error;
-    removeFile(paths.polkitRule);
-    removeFile(paths.protectedFolder + "/orvo_vpn");
-    rmdir(paths.protectedFolder.c_str());
-    return reloadSystemd(service.bus);
+    const uint32_t ruleError = removeFile(paths.polkitRule);
+    const uint32_t reloadError = reloadSystemd(service.bus);
+    return ruleError ? ruleError : reloadError;
+}
+
+uint32_t LinuxServicePort::removeProtectedCopy()
+{
+    // The program of earlier versions, which registered the desktop program itself, goes too.
+    for (const char *name : {kServiceProgramName, "orvo_vpn"})
+        if (uint32_t error = removeFile(paths.protectedFolder + "/" + name)) return error;
+    if (rmdir(paths.protectedFolder.c_str()) != 0 && errno != ENOENT) return winErrorFromErrno(errno);
+    return win_error::kSuccess;
 }
 
 ServiceState LinuxServicePort::queryState(ServiceHandle &serviceHandle)
@@ -498,11 +598,18 @@ ElevatedLaunch LinuxServicePort::launchElevatedAndWait(const std::string &execut
 
 ProtectedCopy LinuxServicePort::installProtectedCopy(const std::string &executablePath)
 {
-    const std::string target = paths.protectedFolder + "/orvo_vpn";
+    const std::string target = paths.protectedFolder + "/" + kServiceProgramName;
     char *resolved = realpath(executablePath.c_str(), nullptr);
     const std::string source = resolved ? resolved : executablePath;
     free(resolved);
     if (source == target) return {target, win_error::kSuccess};
+
+    // Read once, before anything else: the user owns the folder the program came from and may swap the
+    // file at that path while this runs. The running program is copied through /proc/self/exe, the very
+    // file that was started elevated, whatever its path names by now.
+    std::string program;
+    if (uint32_t error = readProgram(source == runningProgramPath() ? "/proc/self/exe" : source, program))
+        return {{}, error};
 
     // /usr/local/libexec need not exist yet: create the missing folders, root's as the rest of /usr.
     for (size_t slash = paths.protectedFolder.find('/', 1);; slash = paths.protectedFolder.find('/', slash + 1)) {
@@ -517,18 +624,18 @@ ProtectedCopy LinuxServicePort::installProtectedCopy(const std::string &executab
     close(folder);
     if (!folderOk) return {{}, winErrorFromErrno(errno)};
 
-    std::string program;
-    if (!readWholeFile(source, program) || program.empty()) return {{}, winErrorFromErrno(errno)};
     if (uint32_t error = replaceFile(target, program, 0755)) return {{}, error};
     return {target, win_error::kSuccess};
 }
 
 std::string LinuxServicePort::executablePath()
 {
-    char buffer[4096];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return {};
-    return std::string(buffer, static_cast<size_t>(n));
+    // The privileged modes run in the service program beside the desktop one, which loads no Qt.
+    const std::string self = runningProgramPath();
+    const size_t slash = self.rfind('/');
+    if (slash == std::string::npos || self.compare(slash + 1, std::string::npos, kServiceProgramName) == 0) return self;
+    const std::string helper = self.substr(0, slash + 1) + kServiceProgramName;
+    return access(helper.c_str(), X_OK) == 0 ? helper : self;
 }
 
 std::string LinuxServicePort::dataFolderPath()
@@ -543,7 +650,8 @@ std::string LinuxServicePort::dataRootDisplayName() const
 
 std::string LinuxServicePort::tunnelLogDisplayPath() const
 {
-    return "journalctl -u " + unitNameOf("WireGuardTunnel$RaraDAD");
+    // Quoted: a shell would read the escape's backslash away.
+    return "journalctl -u '" + unitNameOf("WireGuardTunnel$RaraDAD") + "'";
 }
 
 uint32_t LinuxServicePort::createDirectory(const std::string &path)
@@ -625,16 +733,12 @@ EntryResult LinuxServicePort::runTunnelEntry(LibraryHandle &library, const std::
 
 uint64_t LinuxServicePort::tickCount()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+    return monotonicMs();
 }
 
 void LinuxServicePort::sleep(uint32_t milliseconds)
 {
-    timespec ts{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
-    }
+    sleepMs(milliseconds);
 }
 
 std::unique_ptr<ServicePort> makePlatformPort()

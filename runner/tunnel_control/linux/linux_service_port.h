@@ -9,6 +9,9 @@
 
 namespace tunnel_control {
 
+// The program that runs the privileged modes, installed beside orvo_vpn.
+inline constexpr const char *kServiceProgramName = "orvo_vpn_service";
+
 struct LinuxPortPaths
 {
     std::string dataFolder = "/var/lib/raradad";
@@ -40,6 +43,7 @@ public:
     ElevatedLaunch launchElevatedAndWait(const std::string &executable, const std::vector<std::string> &arguments,
                                          uint32_t timeoutMs) override;
     ProtectedCopy installProtectedCopy(const std::string &executablePath) override;
+    uint32_t removeProtectedCopy() override;
 
     std::string executablePath() override;
     std::string dataFolderPath() override;
@@ -62,6 +66,8 @@ public:
 
 private:
     uint32_t writeUnit(const ServiceConfig &config);
+    // Whether the calling user may start and stop the unit: root, or the user the last install named.
+    bool mayStartAndStop() const;
     std::string unitFilePath(const std::string &serviceName) const;
 
     LinuxPortPaths paths;

@@ -7,6 +7,42 @@
 #include <cstdio>
 
 namespace tunnel_control {
+namespace {
+
+// The confinement of the service: root, but with only what bringing a tunnel up needs. Kept open on
+// purpose: CAP_NET_ADMIN (wireguard-go's interface, wg, ip), CAP_NET_BIND_SERVICE (a ListenPort below
+// 1024), CAP_DAC_READ_SEARCH (the config belongs to the user, mode 0600), /dev/net/tun, netlink and
+// internet sockets, the host's network, writable kernel tunables (src_valid_mark of a full tunnel),
+// /run/wireguard (wireguard-go's control socket, shared with other interfaces, so it is kept) and,
+// where it is installed, resolvconf's files.
+constexpr const char *kSandbox = "CapabilityBoundingSet=CAP_NET_ADMIN CAP_NET_BIND_SERVICE CAP_DAC_READ_SEARCH\n"
+                                 "NoNewPrivileges=yes\n"
+                                 "ProtectSystem=strict\n"
+                                 "ProtectHome=yes\n"
+                                 "PrivateTmp=yes\n"
+                                 "PrivateMounts=yes\n"
+                                 "RuntimeDirectory=wireguard\n"
+                                 "RuntimeDirectoryPreserve=yes\n"
+                                 "DevicePolicy=closed\n"
+                                 "DeviceAllow=/dev/net/tun rw\n"
+                                 "ProtectKernelModules=yes\n"
+                                 "ProtectKernelLogs=yes\n"
+                                 "ProtectControlGroups=yes\n"
+                                 "ProtectClock=yes\n"
+                                 "ProtectHostname=yes\n"
+                                 "ProtectProc=invisible\n"
+                                 "RestrictAddressFamilies=AF_UNIX AF_NETLINK AF_INET AF_INET6\n"
+                                 "RestrictNamespaces=yes\n"
+                                 "RestrictRealtime=yes\n"
+                                 "RestrictSUIDSGID=yes\n"
+                                 "LockPersonality=yes\n"
+                                 "MemoryDenyWriteExecute=yes\n"
+                                 "RemoveIPC=yes\n"
+                                 "SystemCallArchitectures=native\n"
+                                 "SystemCallFilter=@system-service\n"
+                                 "UMask=0077\n";
+
+} // namespace
 
 std::string systemdEscape(const std::string &name)
 {
@@ -74,6 +110,9 @@ std::optional<std::string> tunnelUnitText(const UnitTexts &texts)
         if (!resolvconf) return std::nullopt;
         cleanup += "-" + *resolvconf + " -d " + kTunnelInterface + " -f\n";
     }
+    // resolvconf writes its own files; without it nothing outside /run/wireguard needs writing.
+    const std::string resolvconfFiles =
+        texts.resolvconfPath.empty() ? "" : "ReadWritePaths=-/run/resolvconf -/etc/resolvconf/run -/etc/resolv.conf\n";
     std::string startCleanup;
     std::string stopCleanup;
     size_t start = 0;
@@ -101,7 +140,8 @@ std::optional<std::string> tunnelUnitText(const UnitTexts &texts)
            startCleanup + "ExecStart=" + *program + " /service " + *config + "\n" + stopCleanup +
            "KillMode=control-group\n"
            "TimeoutStartSec=14\n"
-           "TimeoutStopSec=10\n";
+           "TimeoutStopSec=10\n" +
+           kSandbox + resolvconfFiles;
 }
 
 std::optional<std::string> polkitRuleText(const std::string &unitName, const std::string &userName)

@@ -8,6 +8,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace tunnel_control {
@@ -15,6 +17,9 @@ namespace tunnel_control {
 using namespace win32;
 
 namespace {
+
+constexpr size_t kMaxProgramBytes = 256u << 20;
+constexpr size_t kMaxLibraryBytes = 64u << 20;
 
 class Win32Manager : public ManagerHandle
 {
@@ -136,14 +141,88 @@ void removeStaleCopies(const std::wstring &target)
     FindClose(search);
 }
 
-// Puts a copy of `source` at `target` without a moment in which `target` is half-written. A target that is
-// running (the service's own program) cannot be replaced but can be renamed away first; each such copy
-// gets a name of its own, as an older one may still be running too.
-uint32_t replaceFile(const std::wstring &source, const std::wstring &target)
+// Reads a whole file through one handle that denies writers and deleters while it is open, so what is read
+// is what was at the path when it was opened. Fails for a link, a folder or a file above `limit` bytes.
+uint32_t readLockedFile(const std::wstring &path, size_t limit, std::string &bytes)
+{
+    const FileOwner file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) return lastErrorOr(ERROR_FILE_NOT_FOUND);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.get(), &info)) return lastErrorOr(ERROR_ACCESS_DENIED);
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return ERROR_ACCESS_DENIED;
+    const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size == 0 || size > limit) return ERROR_FILE_TOO_LARGE;
+    bytes.assign(static_cast<size_t>(size), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD count = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        if (!ReadFile(file.get(), bytes.data() + done, chunk, &count, nullptr)) return lastErrorOr(ERROR_READ_FAULT);
+        if (count == 0) return ERROR_READ_FAULT;
+        done += count;
+    }
+    return ERROR_SUCCESS;
+}
+
+// A PE image for the machine this program was built for; `dll` asks for a library rather than a program.
+bool isImageForThisMachine(const std::string &bytes, bool dll)
+{
+    if (bytes.size() < sizeof(IMAGE_DOS_HEADER)) return false;
+    IMAGE_DOS_HEADER dos{};
+    memcpy(&dos, bytes.data(), sizeof dos);
+    if (dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew < 0) return false;
+    const size_t at = static_cast<size_t>(dos.e_lfanew);
+    if (at > bytes.size() || bytes.size() - at < sizeof(DWORD) + sizeof(IMAGE_FILE_HEADER)) return false;
+    DWORD signature = 0;
+    IMAGE_FILE_HEADER header{};
+    memcpy(&signature, bytes.data() + at, sizeof signature);
+    memcpy(&header, bytes.data() + at + sizeof signature, sizeof header);
+#if defined(_M_ARM64) || defined(__aarch64__)
+    constexpr WORD kMachine = IMAGE_FILE_MACHINE_ARM64;
+#elif defined(_WIN64)
+    constexpr WORD kMachine = IMAGE_FILE_MACHINE_AMD64;
+#else
+    constexpr WORD kMachine = IMAGE_FILE_MACHINE_I386;
+#endif
+    const bool isDll = (header.Characteristics & IMAGE_FILE_DLL) != 0;
+    return signature == IMAGE_NT_SIGNATURE && header.Machine == kMachine &&
+           (header.Characteristics & IMAGE_FILE_EXECUTABLE_IMAGE) && isDll == dll;
+}
+
+uint32_t writeNewFile(const std::wstring &path, const std::string &bytes)
+{
+    FileOwner file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return lastErrorOr(ERROR_WRITE_FAULT);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD count = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        if (!WriteFile(file.get(), bytes.data() + done, chunk, &count, nullptr) || count == 0) {
+            const uint32_t error = lastErrorOr(ERROR_WRITE_FAULT);
+            file.reset();
+            DeleteFileW(path.c_str());
+            return error;
+        }
+        done += count;
+    }
+    const bool flushed = FlushFileBuffers(file.get()) != FALSE;
+    file.reset();
+    if (!flushed) {
+        DeleteFileW(path.c_str());
+        return ERROR_WRITE_FAULT;
+    }
+    return ERROR_SUCCESS;
+}
+
+// Puts `bytes` at `target` without a moment in which `target` is half-written. A target that is running
+// (the service's own program) cannot be replaced but can be renamed away first; each such copy gets a
+// name of its own, as an older one may still be running too.
+uint32_t replaceFile(const std::string &bytes, const std::wstring &target)
 {
     removeStaleCopies(target);
     const std::wstring fresh = target + L".new";
-    if (!CopyFileW(source.c_str(), fresh.c_str(), FALSE)) return lastErrorOr(ERROR_WRITE_FAULT);
+    if (const uint32_t error = writeNewFile(fresh, bytes)) return error;
     if (MoveFileExW(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return ERROR_SUCCESS;
     const std::wstring old = target + L".old-" + std::to_wstring(GetTickCount64());
     if (MoveFileExW(target.c_str(), old.c_str(), 0) && MoveFileExW(fresh.c_str(), target.c_str(), 0)) {
@@ -154,6 +233,17 @@ uint32_t replaceFile(const std::wstring &source, const std::wstring &target)
     const uint32_t error = lastErrorOr(ERROR_WRITE_FAULT);
     DeleteFileW(fresh.c_str());
     return error;
+}
+
+// Deletes a file the service may still have mapped: moved aside and removed at the next restart then.
+uint32_t removeFileOrAtRestart(const std::wstring &path)
+{
+    if (DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+    const std::wstring old = path + L".old-" + std::to_wstring(GetTickCount64());
+    if (!MoveFileExW(path.c_str(), old.c_str(), 0)) return lastErrorOr(ERROR_ACCESS_DENIED);
+    if (!DeleteFileW(old.c_str()) && !MoveFileExW(old.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        return lastErrorOr(ERROR_ACCESS_DENIED);
+    return ERROR_SUCCESS;
 }
 
 // Converts SDDL to a self-relative descriptor; null (with the error) when the text is not valid.
@@ -169,6 +259,37 @@ LocalMemory<PSECURITY_DESCRIPTOR> descriptorFromSddl(const std::string &sddl, ui
     error = ERROR_SUCCESS;
     return LocalMemory<PSECURITY_DESCRIPTOR>(descriptor);
 }
+
+// Sets owner and protected DACL through a handle of the folder itself: a path would follow a junction
+// planted in its place, and an owner left as it was could rewrite the DACL afterwards. A reparse point
+// or anything but a folder is refused.
+uint32_t secureFolder(const std::wstring &path, PSID owner, PACL dacl)
+{
+    const FileOwner folder(CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | WRITE_OWNER,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!folder) return lastErrorOr(ERROR_PATH_NOT_FOUND);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(folder.get(), &info)) return lastErrorOr(ERROR_ACCESS_DENIED);
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return ERROR_ACCESS_DENIED;
+    SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION;
+    if (owner) what |= OWNER_SECURITY_INFORMATION;
+    return SetSecurityInfo(folder.get(), SE_FILE_OBJECT, what, owner, nullptr, dacl, nullptr);
+}
+
+// BUILTIN\Administrators, the owner every protected folder gets.
+struct AdministratorsSid
+{
+    AdministratorsSid()
+    {
+        DWORD size = sizeof buffer;
+        ok = CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, buffer, &size) != FALSE;
+    }
+    PSID get() { return ok ? static_cast<PSID>(buffer) : nullptr; }
+    alignas(SID) BYTE buffer[SECURITY_MAX_SID_SIZE];
+    bool ok = false;
+};
 
 } // namespace
 
@@ -290,6 +411,10 @@ std::string Win32ServicePort::currentUserSid()
 
 bool Win32ServicePort::isValidSid(const std::string &sid)
 {
+    // Only the S-1-... form names a user: SDDL aliases such as "WD" (Everyone) or "BA" convert too.
+    if (sid.size() < 5 || sid.compare(0, 4, "S-1-") != 0 ||
+        sid.find_first_not_of("0123456789-", 4) != std::string::npos)
+        return false;
     const std::wstring text = Widen(sid);
     if (text.empty()) return false;
     PSID binary = nullptr;
@@ -342,6 +467,19 @@ ProtectedCopy Win32ServicePort::installProtectedCopy(const std::string &executab
     const std::wstring target = folder + L"\\orvo_vpn.exe";
     if (samePath(source, target)) return {executablePath, ERROR_SUCCESS};
 
+    // Both files are read once, through handles that keep them from being changed meanwhile, and only
+    // what was read is written: the user's folder may hold something else by the time of the copy.
+    std::string program;
+    if (uint32_t error = readLockedFile(source, kMaxProgramBytes, program)) return {{}, error};
+    if (!isImageForThisMachine(program, false)) return {{}, ERROR_BAD_EXE_FORMAT};
+    std::string library;
+    const std::wstring librarySource = folderOf(source) + L"\\tunnel.dll";
+    const bool hasLibrary = GetFileAttributesW(librarySource.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (hasLibrary) {
+        if (uint32_t error = readLockedFile(librarySource, kMaxLibraryBytes, library)) return {{}, error};
+        if (!isImageForThisMachine(library, true)) return {{}, ERROR_BAD_EXE_FORMAT};
+    }
+
     if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return {{}, lastErrorOr(ERROR_PATH_NOT_FOUND)};
     // Reset owner and rights on every install: whoever made the folder earlier must not keep control of it.
@@ -354,21 +492,31 @@ ProtectedCopy Win32ServicePort::installProtectedCopy(const std::string &executab
     GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted);
     if (!GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) || !present || !dacl)
         return {{}, ERROR_INVALID_SECURITY_DESCR};
-    std::wstring folderPath = folder;
-    error = SetNamedSecurityInfoW(folderPath.data(), SE_FILE_OBJECT,
-                                  OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                                      PROTECTED_DACL_SECURITY_INFORMATION,
-                                  owner, nullptr, dacl, nullptr);
+    error = secureFolder(folder, owner, dacl);
     if (error != ERROR_SUCCESS) return {{}, error};
 
-    const std::wstring library = folderOf(source) + L"\\tunnel.dll";
-    if (GetFileAttributesW(library.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (hasLibrary) {
         error = replaceFile(library, folder + L"\\tunnel.dll");
         if (error != ERROR_SUCCESS) return {{}, error};
     }
-    error = replaceFile(source, target);
+    error = replaceFile(program, target);
     if (error != ERROR_SUCCESS) return {{}, error};
     return {Narrow(target), ERROR_SUCCESS};
+}
+
+uint32_t Win32ServicePort::removeProtectedCopy()
+{
+    const std::wstring folder = Widen(protectedProgramFolder());
+    if (folder.empty()) return ERROR_PATH_NOT_FOUND;
+    if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) return ERROR_SUCCESS;
+    for (const wchar_t *name : {L"\\orvo_vpn.exe", L"\\tunnel.dll"}) {
+        removeStaleCopies(folder + name);
+        if (uint32_t error = removeFileOrAtRestart(folder + name)) return error;
+    }
+    // Copies still in use go at the next restart, and the folder with them.
+    if (!RemoveDirectoryW(folder.c_str()) && !MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        return lastErrorOr(ERROR_DIR_NOT_EMPTY);
+    return ERROR_SUCCESS;
 }
 
 std::string Win32ServicePort::executablePath()
@@ -402,11 +550,12 @@ SecurityResult Win32ServicePort::setFolderSecurity(const std::string &path, cons
     BOOL present = FALSE, defaulted = FALSE;
     if (!GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) || !present || !dacl)
         return {SecurityResult::Failure::descriptor, ERROR_INVALID_SECURITY_DESCR};
-    std::wstring widePath = Widen(path);
+    const std::wstring widePath = Widen(path);
     if (widePath.empty()) return {SecurityResult::Failure::apply, ERROR_PATH_NOT_FOUND};
-    error = SetNamedSecurityInfoW(widePath.data(), SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                  dacl, nullptr);
+    // A folder a user created first, or planted as a junction, must not stay theirs.
+    AdministratorsSid administrators;
+    if (!administrators.get()) return {SecurityResult::Failure::descriptor, lastErrorOr(ERROR_INVALID_SID)};
+    error = secureFolder(widePath, administrators.get(), dacl);
     if (error != ERROR_SUCCESS) return {SecurityResult::Failure::apply, error};
     return {};
 }
@@ -441,7 +590,9 @@ Opened<LibraryHandle> Win32ServicePort::loadLibrary(const std::string &path)
 {
     const std::wstring widePath = Widen(path);
     if (widePath.empty()) return {nullptr, ERROR_MOD_NOT_FOUND};
-    HMODULE module = LoadLibraryExW(widePath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // Its own dependencies beside it, everything else from System32 only.
+    HMODULE module =
+        LoadLibraryExW(widePath.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!module) return {nullptr, lastErrorOr(ERROR_MOD_NOT_FOUND)};
     return {std::make_unique<Win32Library>(module), ERROR_SUCCESS};
 }

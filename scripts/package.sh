@@ -42,7 +42,7 @@ build_package() {
     command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/setup.sh installs it)"
   done
   configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_TESTS=OFF -DORVO_DEV_OVERRIDES=OFF
-  cmake --build "$build" -j "$jobs" --target orvo_vpn app
+  cmake --build "$build" -j "$jobs" --target orvo_vpn orvo_vpn_service app
   rm -rf "$out"; mkdir -p "$out"
   (cd "$build" && cpack -G DEB -B "$out" >/dev/null)
   rm -rf "$out/_CPack_Packages"
@@ -56,7 +56,7 @@ build_package() {
 # What a user needs from the package, by path.
 contents_ok() {
   local list=$out/file-list.txt missing=0
-  for path in /usr/bin/orvo_vpn /usr/lib/orvo-vpn/orvo_vpn /usr/lib/orvo-vpn/data/app.so \
+  for path in /usr/bin/orvo_vpn /usr/lib/orvo-vpn/orvo_vpn /usr/lib/orvo-vpn/orvo_vpn_service /usr/lib/orvo-vpn/data/app.so \
               /usr/lib/orvo-vpn/data/assets/brand/orvo_badge.png /usr/lib/orvo-vpn/data/assets/malware/bloom_seed.bin \
               /usr/share/applications/orvo-vpn.desktop /usr/share/icons/hicolor/256x256/apps/orvo-vpn.png \
               /usr/share/polkit-1/actions/com.orvo.vpn.policy; do

@@ -3,6 +3,7 @@
 // scripted host on the tunnel channel, the stand-in backend for the configs, virtual time. A peer
 // that stopped answering shows as a handshake older than three minutes.
 
+#include "app/dashboard/elided_label.h"
 #include "app/dashboard/home_narrow_layout.h"
 #include "app/dashboard/home_screen.h"
 #include "app/dashboard/home_status.h"

@@ -146,9 +146,16 @@ QCoro::Task<> ConnectionController::_warmMalwareDb()
     co_await db->refresh();
 }
 
+bool ConnectionController::_stageChangeAsked() const
+{
+    return _connectInFlight || _switchInFlight || _disconnectInFlight || reconnecting() ||
+           vpnService().connectInFlight() || vpnService().disconnectInFlight();
+}
+
 void ConnectionController::_handleStage(TunnelStage stage)
 {
     const bool wasConnected = _stage == TunnelStage::connected;
+    const bool dropped = wasConnected && stage != TunnelStage::connected && !_stageChangeAsked();
     _stage = stage;
     _connectRequested = false;
     if (_reconnectAwaitingStage && (stage == TunnelStage::connected || stage == TunnelStage::disconnected)) {
@@ -171,6 +178,7 @@ void ConnectionController::_handleStage(TunnelStage stage)
         haptic(HapticKind::lightImpact);
     }
     emit changed();
+    if (dropped) _showConnectError(kTunnelDropped, NoticeAction::reconnect);
     if (!firstStageSeen && _started) {
         firstStageSeen = true;
         _maybeAutoConnect();

@@ -64,7 +64,8 @@ public:
     // reconnected: WireGuard renews its session every two minutes while the peer answers.
     static constexpr std::chrono::seconds kStaleHandshake{180};
 
-    enum class NoticeAction { none, signIn };
+    // reconnect: the tunnel went down without being asked to; the notice offers to connect again.
+    enum class NoticeAction { none, signIn, reconnect };
 
     // Product texts.
     static inline const QString kSessionExpired = QStringLiteral("Your sign-in has expired. Sign in again to reconnect.");
@@ -74,6 +75,8 @@ public:
     static inline const QString kCouldNotConnectBecause = QStringLiteral("Could not connect: ");
     static inline const QString kCouldNotDisconnect = QStringLiteral("Could not disconnect: ");
     static inline const QString kCouldNotSave = QStringLiteral("Could not save: ");
+    static inline const QString kTunnelDropped =
+        QStringLiteral("The VPN connection dropped unexpectedly. Your traffic is no longer protected.");
 
     explicit ConnectionController(HomeServices services = HomeServices::application(), QObject *parent = nullptr);
     ~ConnectionController() override;
@@ -146,6 +149,8 @@ private:
     QCoro::Task<> _warmMalwareDb();
     void _showConnectError(const QString &text, NoticeAction action = NoticeAction::none);
     void _handleDetails(const vpn::TunnelDetails &details);
+    // A connect, disconnect, switch or reconnect of this app is under way, so a stage change is asked for.
+    bool _stageChangeAsked() const;
     void _tick();
     vpn::VpnService &vpnService() const;
 

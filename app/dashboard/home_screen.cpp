@@ -194,6 +194,13 @@ void HomeScreen::_showNotice(const QString &text, ConnectionController::NoticeAc
         });
         return;
     }
+    if (action == ConnectionController::NoticeAction::reconnect) {
+        QPointer<ConnectionController> controller(_controller);
+        ui::OrvoNotice::showWithAction(this, text, ui::OrvoNotice::Kind::failure, u"Reconnect"_s, [controller] {
+            if (controller) controller->_toggle();
+        });
+        return;
+    }
     ui::OrvoNotice::show(this, text, ui::OrvoNotice::Kind::failure);
 }
 

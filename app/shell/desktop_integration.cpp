@@ -119,7 +119,9 @@ void DesktopIntegration::_bindController()
     // A reconnect after a wake or a network change is nothing the user did in the window.
     connect(controller, &dashboard::ConnectionController::reconnected, this, &DesktopIntegration::tunnelReconnected);
     connect(controller, &dashboard::ConnectionController::notice, this,
-            [this](const QString &text, dashboard::ConnectionController::NoticeAction) {
+            [this](const QString &text, dashboard::ConnectionController::NoticeAction action) {
+                // A dropped tunnel has its own notification, sent from the stage.
+                if (action == dashboard::ConnectionController::NoticeAction::reconnect) return;
                 _notifyUnseen(kConnectFailedTitle, text, DesktopNotifier::Urgency::critical);
             });
 }
@@ -145,9 +147,12 @@ void DesktopIntegration::_handleStage(TunnelStage stage)
 {
     const std::optional<TunnelStage> previous = lastStage;
     lastStage = stage;
-    if (stage == TunnelStage::disconnecting) droppedUnexpectedly = false;
-    // Straight from connected to down, with no disconnect asked for on the way.
-    if (previous == TunnelStage::connected && stage == TunnelStage::disconnected && !quitting) {
+    const bool asked = services.vpn->disconnectInFlight() || services.vpn->connectInFlight();
+    if (stage == TunnelStage::disconnecting && asked) droppedUnexpectedly = false;
+    // Down from connected with no disconnect asked for; a killed service may pass through its
+    // clean-up (disconnecting) on the way.
+    if (previous == TunnelStage::connected &&
+        (stage == TunnelStage::disconnected || stage == TunnelStage::disconnecting) && !asked && !quitting) {
         droppedUnexpectedly = true;
         _notifyUnseen(kDroppedTitle, kDroppedBody, DesktopNotifier::Urgency::critical);
     }

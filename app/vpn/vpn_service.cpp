@@ -56,6 +56,7 @@ QCoro::Task<TunnelStage> VpnService::currentStage()
 QCoro::Task<> VpnService::_pollWindowsStage()
 {
     QPointer guard(this);
+    const quint64 ownStagesBefore = ownStages;
     std::optional<TunnelStage> answer;
     try {
         answer = co_await WindowsTunnel::instance().stage();
@@ -63,6 +64,9 @@ QCoro::Task<> VpnService::_pollWindowsStage()
         // Only the very first failure is worth telling listeners about: until then nothing is known.
     }
     if (!guard) co_return;
+    // An answer read before a stage this service set itself, or while its disconnect runs, is older
+    // than what listeners already know: it would flash the tunnel back up.
+    if (ownStagesBefore != ownStages || _disconnectsInFlight > 0) co_return;
     if (!answer) {
         if (!lastStage) _emitWindowsStage(TunnelStage::disconnected);
         co_return;
@@ -106,6 +110,12 @@ void VpnService::_emitWindowsStage(TunnelStage stage)
     emit stages(stage);
 }
 
+void VpnService::_emitOwnStage(TunnelStage stage)
+{
+    ++ownStages;
+    _emitWindowsStage(stage);
+}
+
 QCoro::Task<> VpnService::connect(QString config, bool killSwitch)
 {
     QPointer guard(this);
@@ -119,11 +129,11 @@ QCoro::Task<> VpnService::connect(QString config, bool killSwitch)
             if (service && --service->_connectsInFlight == 0) emit service->connectsSettled();
         }
     } inFlight(this);
-    _emitWindowsStage(TunnelStage::connecting);
+    _emitOwnStage(TunnelStage::connecting);
     try {
         co_await WindowsTunnel::instance().connect(std::move(config), killSwitch);
     } catch (...) {
-        if (guard) _emitWindowsStage(TunnelStage::disconnected);
+        if (guard) _emitOwnStage(TunnelStage::disconnected);
         throw;
     }
     // A running tunnel shows up as connected at the next poll.
@@ -139,9 +149,19 @@ QCoro::Task<> VpnService::settled()
 QCoro::Task<> VpnService::disconnect()
 {
     QPointer guard(this);
-    _emitWindowsStage(TunnelStage::disconnecting);
+    // Counted down on every way out, so a refused disconnect lets the poll report the tunnel again.
+    struct InFlight
+    {
+        QPointer<VpnService> service;
+        explicit InFlight(VpnService *owner) : service(owner) { ++owner->_disconnectsInFlight; }
+        ~InFlight()
+        {
+            if (service) --service->_disconnectsInFlight;
+        }
+    } inFlight(this);
+    _emitOwnStage(TunnelStage::disconnecting);
     co_await WindowsTunnel::instance().disconnect();
-    if (guard) _emitWindowsStage(TunnelStage::disconnected);
+    if (guard) _emitOwnStage(TunnelStage::disconnected);
 }
 
 QCoro::Task<bool> VpnService::settleAndDisconnect()

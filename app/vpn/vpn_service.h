@@ -56,6 +56,8 @@ public:
     // the busy executable or overtaken by the connect, so whoever must end with the tunnel down
     // awaits `settled` first.
     bool connectInFlight() const { return _connectsInFlight > 0; }
+    // A disconnect asked for by the application has not been answered yet.
+    bool disconnectInFlight() const { return _disconnectsInFlight > 0; }
     // Resumes once no connect is in flight; at once when none is.
     QCoro::Task<> settled();
     // Brings the tunnel down for good, as before the user signs out: lets a connect on its way
@@ -72,6 +74,8 @@ signals:
 private:
     QCoro::Task<> _pollWindowsStage();
     void _emitWindowsStage(TunnelStage stage);
+    // A stage entered by a connect or disconnect of this service rather than read by the poll.
+    void _emitOwnStage(TunnelStage stage);
 
     bool _initialized = false;
     bool _shutDown = false;
@@ -81,6 +85,8 @@ private:
     int pollsSinceDetails = 0;
     quint64 detailLoads = 0;
     int _connectsInFlight = 0;
+    int _disconnectsInFlight = 0;
+    quint64 ownStages = 0;
 };
 
 } // namespace orvo::vpn

@@ -156,6 +156,81 @@ private slots:
         QCOMPARE(controller->elapsed(), 0ms);
     }
 
+    // Only a tunnel that goes down without being asked to is reported; every way the app takes it
+    // down itself stays quiet.
+    void aDropNotAskedForIsReported_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("service gone") << u"dropped"_qs << true;
+        QTest::newRow("service gone through its clean-up") << u"dropped via disconnecting"_qs << true;
+        QTest::newRow("Disconnect pressed") << u"toggle"_qs << false;
+        QTest::newRow("signing out") << u"settle and disconnect"_qs << false;
+        QTest::newRow("switching location") << u"switch"_qs << false;
+    }
+
+    void aDropNotAskedForIsReported()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, reported);
+        open();
+        connectNow();
+        if (how == u"dropped"_qs) {
+            host->setDefault("stage", Reply::text("disconnected"));
+            advance(1000);
+        } else if (how == u"dropped via disconnecting"_qs) {
+            host->setDefault("stage", Reply::text("disconnecting"));
+            advance(1000);
+            host->setDefault("stage", Reply::text("disconnected"));
+            advance(1000);
+        } else if (how == u"toggle"_qs) {
+            host->setDefault("stage", Reply::text("disconnected"));
+            controller->_toggle();
+            settle();
+            QCOMPARE(host->count("disconnect"), 1);
+            advance(1000);
+        } else if (how == u"settle and disconnect"_qs) {
+            host->setDefault("stage", Reply::text("disconnected"));
+            QVERIFY(QCoro::waitFor(vpn->settleAndDisconnect()));
+            advance(1000);
+        } else {
+            controller->_switchLocation(vpn::countryByCode(u"DE"_qs));
+            settle();
+            advance(ConnectionController::kReconnectPause.count());
+            QTRY_COMPARE(host->count("connect"), 2);
+            advance(1000);
+            QCOMPARE(controller->stage(), TunnelStage::connected);
+        }
+        if (how != u"switch"_qs) QCOMPARE(controller->stage(), TunnelStage::disconnected);
+        QCOMPARE(notices.size(), reported ? 1 : 0);
+        if (reported) {
+            QCOMPARE(notices[0].text, ConnectionController::kTunnelDropped);
+            QCOMPARE(notices[0].action, ConnectionController::NoticeAction::reconnect);
+            QVERIFY(!controller->_isBusy()); // Connect is offered again
+        }
+    }
+
+    // A stage read that was already on its way when the user disconnected answers the tunnel as it
+    // was: it must neither bring "connected" back nor count as a drop afterwards.
+    void aStaleReadAfterDisconnectChangesNothing()
+    {
+        open();
+        connectNow();
+        host->script("stage", Reply::hold());
+        advance(1000);
+        QTRY_COMPARE(host->heldCount(), size_t(1));
+        host->setDefault("stage", Reply::text("disconnected"));
+        controller->_toggle();
+        QTRY_COMPARE(host->count("disconnect"), 1);
+        QTRY_COMPARE(controller->stage(), TunnelStage::disconnected);
+        host->release(Reply::text("connected"));
+        settle();
+        QCOMPARE(controller->stage(), TunnelStage::disconnected);
+        advance(1000);
+        QCOMPARE(controller->stage(), TunnelStage::disconnected);
+        QVERIFY(notices.isEmpty());
+    }
+
     void connectFailures_data()
     {
         QTest::addColumn<QString>("country");

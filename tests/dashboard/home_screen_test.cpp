@@ -32,6 +32,7 @@
 #include "app/vpn/locations_screen.h"
 #include "dashboard/support/home_harness.h"
 
+#include <QAccessible>
 #include <QLabel>
 
 using namespace orvo;
@@ -272,6 +273,29 @@ private slots:
         QTRY_VERIFY(ui::OrvoNotice::current(home));
         QVERIFY(ui::OrvoNotice::current(home)->text().startsWith(u"Could not disconnect: "_qs));
         shot(u"home_wide_failure"_qs);
+    }
+
+    // The tunnel going down on its own says so, as an alert, and offers to connect again.
+    void aDroppedTunnelShowsItsNotice()
+    {
+        open(1280);
+        bringUp(wideButton());
+        host->setDefault("stage", Reply::text("disconnected"));
+        advance(1000);
+        QTRY_VERIFY(ui::OrvoNotice::current(home));
+        ui::OrvoNotice *notice = ui::OrvoNotice::current(home);
+        QCOMPARE(notice->text(), dashboard::ConnectionController::kTunnelDropped);
+        QCOMPARE(notice->kind(), ui::OrvoNotice::Kind::failure);
+        QAccessibleInterface *announced = QAccessible::queryAccessibleInterface(notice);
+        QVERIFY(announced);
+        QCOMPARE(announced->role(), QAccessible::AlertMessage);
+        QCOMPARE(wideButton()->label(), u"Secure my connection"_qs);
+        QVERIFY(notice->actionButton());
+        QCOMPARE(notice->actionButton()->text(), u"Reconnect"_qs);
+        shot(u"home_wide_dropped"_qs);
+        const int before = host->count("connect");
+        QTest::mouseClick(notice->actionButton(), Qt::LeftButton);
+        QTRY_COMPARE(host->count("connect"), before + 1);
     }
 
     void wideDestinationsAndThreatCard()

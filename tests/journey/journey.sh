@@ -390,6 +390,10 @@ press
 wait_until 30 all_clean && figure "disconnect click to the tunnel gone (interface, rules, routes): $(ms_since "$C0") ms"
 if says "Secure my connection" 30; then figure "disconnect click to \"Secure my connection\" in the window: $(ms_since "$C0") ms"
   ok "disconnect: the window offers to connect again"; else bad "disconnect: window"; fi
+# Where the time went: when systemd began and ended the stop, on the same clock as the click.
+stop_at() { cx journalctl -u "$UNIT" -o short-unix --no-pager 2>/dev/null | awk -v w="$1" '$0 ~ w {t = $1} END {print t}'; }
+STOPPING=$(stop_at ": Stopping "); STOPPED=$(stop_at ": Stopped ")
+[ -n "$STOPPING" ] && [ -n "$STOPPED" ] && figure "disconnect click to systemd stopping the unit: $(bc <<<"($STOPPING - $C0) * 1000 / 1") ms, the stop itself: $(bc <<<"($STOPPED - $STOPPING) * 1000 / 1") ms"
 check "disconnect: the window says unprotected" says "Unprotected"
 check "disconnect: no interface, rule, route or wireguard-go left" wait_until 10 all_clean
 check "disconnect: the DE peer's web server is out of reach" [ -z "$(fetch "$(peer_url DE)")" ]

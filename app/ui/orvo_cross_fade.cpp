@@ -4,32 +4,35 @@
 #include "app/ui/orvo_clock.h"
 #include "app/ui/orvo_timer.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 
 namespace orvo::ui {
 
 namespace {
 
+// Both ends of the fade as pictures over the live incoming child: the child itself is never
+// painted through a graphics effect, which on a real window can leave it (and the window) unpainted.
 class Still : public QWidget
 {
 public:
-    Still(QWidget *parent, QPixmap image) : QWidget(parent), image(std::move(image))
+    Still(QWidget *parent, QPixmap from) : QWidget(parent), from(std::move(from))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    qreal opacity = 1;
+    qreal progress = 0;
+    QPixmap to;
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setOpacity(opacity);
-        painter.drawPixmap(0, 0, image);
+        painter.drawPixmap(0, 0, from);
+        painter.setOpacity(progress);
+        painter.drawPixmap(0, 0, to);
     }
 
 private:
-    QPixmap image;
+    QPixmap from;
 };
 
 } // namespace
@@ -66,11 +69,10 @@ void OrvoCrossFade::step()
 
 void OrvoCrossFade::setProgress(qreal t)
 {
-    if (child) {
-        if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(child->graphicsEffect())) effect->setOpacity(t);
-    }
     if (auto *still = static_cast<Still *>(outgoing.data())) {
-        still->opacity = 1 - t;
+        // The incoming child stays live: a spinner or a late layout shows through the fade.
+        if (child) still->to = child->grab();
+        still->progress = t;
         still->update();
     }
 }
@@ -91,9 +93,6 @@ void OrvoCrossFade::showChild(const QString &newKey, const std::function<QWidget
         auto *still = new Still(this, old->grab());
         still->setGeometry(rect());
         outgoing = still;
-        auto *effect = new QGraphicsOpacityEffect(child);
-        effect->setOpacity(0);
-        child->setGraphicsEffect(effect);
         child->show();
         still->show();
         still->raise();
@@ -115,8 +114,10 @@ void OrvoCrossFade::showChild(const QString &newKey, const std::function<QWidget
 void OrvoCrossFade::finishFade()
 {
     frames->stop();
-    if (child) child->setGraphicsEffect(nullptr);
-    if (outgoing) outgoing->deleteLater();
+    if (outgoing) {
+        outgoing->hide();
+        outgoing->deleteLater();
+    }
     outgoing = nullptr;
     emit fadeFinished();
 }

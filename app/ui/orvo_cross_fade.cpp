@@ -5,6 +5,7 @@
 #include "app/ui/orvo_timer.h"
 
 #include <QPainter>
+#include <QScreen>
 
 namespace orvo::ui {
 
@@ -39,6 +40,17 @@ private:
 
 namespace {
 constexpr int kFrameMs = 16;
+
+// What the window last showed of `widget`. Rendering the outgoing screen again (QWidget::grab)
+// in the middle of its own update can leave a real window with no further repaints at all.
+QPixmap onScreen(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    QScreen *screen = window->screen();
+    if (!screen) return {};
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    return screen->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height());
+}
 } // namespace
 
 OrvoCrossFade::OrvoCrossFade(int durationMs, QWidget *parent)
@@ -90,7 +102,7 @@ void OrvoCrossFade::showChild(const QString &newKey, const std::function<QWidget
     child->setParent(this);
     child->setGeometry(rect());
     if (old && isVisible() && width() > 0 && height() > 0) {
-        auto *still = new Still(this, old->grab());
+        auto *still = new Still(this, onScreen(old));
         still->setGeometry(rect());
         outgoing = still;
         child->show();

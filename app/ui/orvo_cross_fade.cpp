@@ -11,8 +11,7 @@ namespace orvo::ui {
 
 namespace {
 
-// Both ends of the fade as pictures over the live incoming child: the child itself is never
-// painted through a graphics effect, which on a real window can leave it (and the window) unpainted.
+// Both ends of the fade as pictures over the live incoming child, which paints as it always does.
 class Still : public QWidget
 {
 public:

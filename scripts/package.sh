@@ -145,7 +145,7 @@ build)
   in_root() { chroot "$root" "$@"; }
   check "apt-get update" in_root apt-get update -qq
   check "apt-get install ./$(basename "$deb") pulls in what it needs" \
-    in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "/tmp/$(basename "$deb")"
+    in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "/tmp/$(basename "$deb")"
   check "the installed files are the package's" installed_matches "$root" <(in_root dpkg -L orvo-vpn)
   check "the installed program starts offscreen" starts_offscreen chroot "$root"
   check "apt-get purge" in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq orvo-vpn

@@ -26,9 +26,9 @@ QPixmap stageIconPixmap(TunnelStage stage, int size)
     if (stage == TunnelStage::disconnected) painter.setOpacity(0.55);
     painter.drawPixmap(0, 0, badge);
     painter.setOpacity(1);
-    const QColor dot = stage == TunnelStage::connected ? theme.good
+    const QColor dot = stage == TunnelStage::connected      ? theme.good
                        : stage == TunnelStage::disconnected ? theme.muted
-                                                             : theme.warning;
+                                                            : theme.warning;
     const qreal radius = size * 0.2;
     const QPointF centre(size - radius - 1, size - radius - 1);
     painter.setPen(QPen(theme.pageBackground, size * 0.06));
@@ -40,9 +40,9 @@ QPixmap stageIconPixmap(TunnelStage stage, int size)
 } // namespace
 
 OrvoTray::OrvoTray(QObject *parent)
-    : QObject(parent), trayMenu(new QMenu), trayIcon(new QSystemTrayIcon(this)),
-      status(new QAction(trayMenu)), time(new QAction(trayMenu)), toggle(new QAction(trayMenu)),
-      open(new QAction(kOpen, trayMenu)), quit(new QAction(kQuit, trayMenu))
+    : QObject(parent), trayMenu(new QMenu), trayIcon(new QSystemTrayIcon(this)), status(new QAction(trayMenu)),
+      time(new QAction(trayMenu)), toggle(new QAction(trayMenu)), open(new QAction(kOpen, trayMenu)),
+      quit(new QAction(kQuit, trayMenu))
 {
     trayMenu->setObjectName(QStringLiteral("trayMenu"));
     status->setEnabled(false);
@@ -57,8 +57,10 @@ OrvoTray::OrvoTray(QObject *parent)
     trayIcon->setContextMenu(trayMenu);
 
     connect(toggle, &QAction::triggered, this, [this] {
-        if (current.stage == TunnelStage::connected) emit disconnectRequested();
-        else emit connectRequested();
+        if (current.stage == TunnelStage::connected)
+            emit disconnectRequested();
+        else
+            emit connectRequested();
     });
     connect(open, &QAction::triggered, this, &OrvoTray::openRequested);
     connect(quit, &QAction::triggered, this, &OrvoTray::quitRequested);
@@ -139,7 +141,8 @@ void OrvoTray::_apply()
     time->setText(QStringLiteral("Connected for ") + current.elapsedText);
     toggle->setText(toggleText(current));
     // Disconnect stays possible while signed out: the tunnel is the machine's, not the session's.
-    toggle->setEnabled(!current.busy && (connected || (current.signedIn && current.stage == TunnelStage::disconnected)));
+    toggle->setEnabled(!current.busy &&
+                       (connected || (current.signedIn && current.stage == TunnelStage::disconnected)));
     trayIcon->setToolTip(QStringLiteral("Orvo VPN · ") + text);
     if (trayIcon->icon().isNull()) {
         trayIcon->setIcon(iconFor(current.stage));

@@ -29,9 +29,12 @@ std::optional<uid_t> peerUid(qintptr descriptor)
 {
     if (descriptor < 0) return std::nullopt;
 #ifdef SO_PEERCRED
-    struct ucred credentials {};
+    struct ucred credentials
+    {
+    };
     socklen_t size = sizeof credentials;
-    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return std::nullopt;
+    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return std::nullopt;
     return credentials.uid;
 #else
     uid_t uid = 0;
@@ -52,7 +55,9 @@ QString privateFolderProblem(const QString &folder)
 {
     const QByteArray native = QFile::encodeName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return QStringLiteral("cannot create ") + folder;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(native.constData(), &info) != 0) return QStringLiteral("cannot read ") + folder;
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return folder + QStringLiteral(" is not our own folder");
     if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
@@ -64,7 +69,9 @@ QString privateFolderProblem(const QString &folder)
 bool removeStaleSocket(const QString &path, QString &problem)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(native.constData(), &info) != 0) return errno == ENOENT;
     if (!S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid()) {
         problem = path + QStringLiteral(" is not a socket of ours");

@@ -63,9 +63,8 @@ DesktopIntegration::DesktopIntegration(QWidget *topLevel, DesktopServices deskto
     connect(_tray.menu(), &QMenu::aboutToShow, this, &DesktopIntegration::_refresh);
     connect(services.vpn, &vpn::VpnService::stages, this, &DesktopIntegration::_handleStage);
     // The gate swaps its screens on the same event: look for the new one once it is there.
-    backend::Brain::instance().authStateChanges(this, [this](const backend::AuthState &) {
-        QTimer::singleShot(0, this, &DesktopIntegration::_refresh);
-    });
+    backend::Brain::instance().authStateChanges(
+        this, [this](const backend::AuthState &) { QTimer::singleShot(0, this, &DesktopIntegration::_refresh); });
     _refresh();
 }
 
@@ -87,8 +86,10 @@ bool DesktopIntegration::trayAvailable() const
 void DesktopIntegration::showWindow()
 {
     if (!window) return;
-    if (window->isMinimized()) window->showNormal();
-    else window->show();
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
     window->raise();
     window->activateWindow();
 }
@@ -221,7 +222,8 @@ QCoro::Task<> DesktopIntegration::_disconnect()
     vpn::VpnService *vpn = services.vpn;
     const bool down = co_await vpn->settleAndDisconnect();
     if (!guard || down) co_return;
-    _notifier.notify(QStringLiteral("Could not disconnect"), QStringLiteral("The VPN is still on. Try again from Orvo VPN."),
+    _notifier.notify(QStringLiteral("Could not disconnect"),
+                     QStringLiteral("The VPN is still on. Try again from Orvo VPN."),
                      DesktopNotifier::Urgency::critical);
 }
 

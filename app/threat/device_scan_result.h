@@ -16,6 +16,8 @@ struct DeviceScanResult
 {
     int scanned = 0;
     int skipped = 0;
+    // Sub-folders that could not be listed: the files in them went unchecked.
+    int unreadableFolders = 0;
     QList<DeviceThreat> threats;
     // The listing stopped at the file cap while more files were left to check.
     bool limitReached = false;

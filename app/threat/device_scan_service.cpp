@@ -1,19 +1,18 @@
 #include "app/threat/device_scan_service.h"
 
+#include "app/threat/digest_workers.h"
 #include "app/threat/file_digest.h"
 #include "app/threat/malware_db.h"
 #include "app/threat/scanner_exception.h"
 #include "app/threat/scanner_service.h"
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QHash>
 #include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -25,18 +24,6 @@ namespace {
 const QString kKnownBadLocation = QStringLiteral("Known-bad location");
 const QString kKnownMalware = QStringLiteral("Known malware");
 
-// Everything the hashing coordinator keeps; touched only on the main loop.
-struct HashRun
-{
-    QStringList paths;
-    int next = 0;
-    int done = 0;
-    QList<std::optional<QString>> digests;
-    DeviceScanService::Progress onProgress;
-    DeviceScanService::Control control;
-    QThreadPool pool;
-};
-
 std::optional<QString> hashOrNone(const QString &path)
 {
     try {
@@ -46,21 +33,24 @@ std::optional<QString> hashOrNone(const QString &path)
     }
 }
 
-// One of the coordinator's workers: takes the next index, has it hashed on a thread that is given only
-// the path and gives back only the text, then records the result and reports progress.
-QCoro::Task<> hashWorker(std::shared_ptr<HashRun> run)
+namespace fs = std::filesystem;
+
+QString fromPath(const fs::path &path)
 {
-    const int total = int(run->paths.size());
-    for (;;) {
-        if (run->control.stopped()) co_return;
-        const int i = run->next++;
-        if (i >= total) co_return;
-        QFuture<std::optional<QString>> digest = QtConcurrent::run(&run->pool, hashOrNone, run->paths[i]);
-        run->digests[i] = co_await digest;
-        ++run->done;
-        if (run->control.onFile) run->control.onFile(run->paths[i]);
-        if (run->onProgress) run->onProgress(run->done, total);
-    }
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(path.native());
+#else
+    return QFile::decodeName(path.native().c_str());
+#endif
+}
+
+fs::path toPath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return fs::path(path.toStdWString());
+#else
+    return fs::path(QFile::encodeName(path).toStdString());
+#endif
 }
 
 QString displayName(const QFileInfo &file)
@@ -102,7 +92,8 @@ int DeviceScanService::_workerCount(int processors)
 
 QString DeviceScanService::_hashFileStream(const QString &path)
 {
-    return FileDigest::sha256Hex(path);
+    // The listing's checks are a snapshot: by now the file may have grown, or become a link or a pipe.
+    return FileDigest::sha256Hex(path, FileDigest::Options{kMaxFileBytes, false});
 }
 
 QCoro::Task<DeviceScanResult> DeviceScanService::scanFolder(QString path, Progress onProgress, Control control)
@@ -110,53 +101,63 @@ QCoro::Task<DeviceScanResult> DeviceScanService::scanFolder(QString path, Progre
     co_await _db.ensureLoaded();
     if (!QFileInfo(path).isDir()) throw ScannerException(QStringLiteral("folder_not_found"));
 
-    enum class Pick { ignore, skip, take };
-    const auto pick = [](const QFileInfo &entry) {
-        // isFile() is also true for a link to a file: ask about the link first.
-        if (entry.isSymLink() || entry.isJunction() || !entry.isFile()) return Pick::ignore;
-        const QString name = entry.fileName();
-        if (name.startsWith(QLatin1Char('.')) || !_isScannable(name)) return Pick::ignore;
-        const qint64 size = entry.size();
-        return size <= 0 || size > kMaxFileBytes ? Pick::skip : Pick::take;
-    };
-
     int skipped = 0;
+    int unreadable = 0;
     QList<QFileInfo> files;
     bool full = false;
     bool limitReached = false;
-    // Links are never followed: a link inside the folder may point anywhere on the disk.
-    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+    // Links are never followed: a link inside the folder may point anywhere on the disk. A sub-folder
+    // that cannot be read is passed over and counted, and the listing goes on with the rest.
+    std::vector<fs::path> folders{toPath(path)};
     int sinceYield = 0;
-    while (it.hasNext()) {
-        it.next();
-        // A large tree is listed in slices so the screen keeps drawing.
-        if (++sinceYield == 512) {
-            sinceYield = 0;
-            co_await QCoro::sleepFor(0ms);
+    while (!folders.empty() && !limitReached) {
+        const fs::path folder = std::move(folders.back());
+        folders.pop_back();
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            // A large tree is listed in slices so the screen keeps drawing.
+            if (++sinceYield == 512) {
+                sinceYield = 0;
+                co_await QCoro::sleepFor(0ms);
+            }
+            if (control.stopped()) {
+                DeviceScanResult stopped;
+                stopped.cancelled = true;
+                co_return stopped;
+            }
+            std::error_code entryError;
+            const fs::file_status status = it->symlink_status(entryError);
+            if (entryError) continue; // gone since it was listed
+            if (fs::is_directory(status)) {
+#ifdef Q_OS_WIN
+                if (QFileInfo(fromPath(it->path())).isJunction()) continue;
+#endif
+                folders.push_back(it->path());
+                continue;
+            }
+            if (!fs::is_regular_file(status)) continue; // links, pipes, sockets and devices
+            const QString name = fromPath(it->path().filename());
+            if (name.startsWith(QLatin1Char('.')) || !_isScannable(name)) continue;
+            const std::uintmax_t size = it->file_size(entryError);
+            const bool take = !entryError && size > 0 && size <= std::uintmax_t(kMaxFileBytes);
+            if (full) {
+                // Past the cap only one more file is looked for: it tells that the cap cut the folder short.
+                if (!take) continue;
+                limitReached = true;
+                break;
+            }
+            if (!take) {
+                ++skipped;
+                continue;
+            }
+            files.append(QFileInfo(fromPath(it->path())));
+            full = files.size() == kMaxFiles;
         }
-        if (control.stopped()) {
-            DeviceScanResult stopped;
-            stopped.cancelled = true;
-            co_return stopped;
-        }
-        const Pick picked = pick(it.fileInfo());
-        if (full) {
-            // Past the cap only one more file is looked for: it tells that the cap cut the folder short.
-            if (picked != Pick::take) continue;
-            limitReached = true;
-            break;
-        }
-        if (picked == Pick::ignore) continue;
-        if (picked == Pick::skip) {
-            ++skipped;
-            continue;
-        }
-        files.append(it.fileInfo());
-        full = files.size() == kMaxFiles;
+        if (error && !limitReached) ++unreadable;
     }
     DeviceScanResult result = co_await _hashAndScan(std::move(files), std::move(onProgress), skipped, std::move(control));
     result.limitReached = limitReached && !result.cancelled;
+    result.unreadableFolders = unreadable;
     co_return result;
 }
 
@@ -165,21 +166,21 @@ QCoro::Task<QList<std::optional<QString>>> DeviceScanService::_hashFilesParallel
 {
     const int processors = _processors > 0 ? _processors : QThread::idealThreadCount();
     const int workers = _workerCount(processors);
-    auto run = std::make_shared<HashRun>();
-    for (const QFileInfo &file : files) run->paths.append(file.filePath());
-    run->digests.resize(files.size());
-    run->onProgress = std::move(onProgress);
-    run->control = std::move(control);
-    run->pool.setMaxThreadCount(workers);
-
-    std::vector<QCoro::Task<>> running;
-    running.reserve(workers);
-    for (int w = 0; w < workers; ++w) running.push_back(hashWorker(run));
-    for (QCoro::Task<> &worker : running) co_await worker;
-    // Indexes are handed out in order and every started file finishes, so the started ones lead.
-    if (run->control.stopped()) run->digests.resize(std::min<qsizetype>(run->next, run->digests.size()));
-    // The workers are done with the run; say so rather than rely on co_return moving from it.
-    co_return std::move(run->digests);
+    if (control.stopped()) co_return QList<std::optional<QString>>{};
+    QStringList paths;
+    paths.reserve(files.size());
+    for (const QFileInfo &file : files) paths.append(file.filePath());
+    const int total = int(paths.size());
+    int done = 0;
+    // The callbacks run on this loop, one per finished file, while this coroutine waits.
+    auto onDigest = [&, paths](int index) {
+        ++done;
+        if (control.onFile) control.onFile(paths[index]);
+        if (onProgress) onProgress(done, total);
+        return control.stopped();
+    };
+    QList<std::optional<QString>> digests = co_await DigestWorkers::run(paths, workers, hashOrNone, onDigest);
+    co_return digests;
 }
 
 QCoro::Task<DeviceScanResult> DeviceScanService::_hashAndScan(QList<QFileInfo> files, Progress onProgress,
@@ -196,6 +197,11 @@ QCoro::Task<DeviceScanResult> DeviceScanService::_hashAndScan(QList<QFileInfo> f
         QString sha256;
         bool byPath;
     };
+    // Looked up in one batch, so the filter's memory is fetched ahead of each digest.
+    QList<QStringView> views;
+    views.reserve(digests.size());
+    for (const std::optional<QString> &digest : digests) views.append(digest ? QStringView(*digest) : QStringView());
+    const QList<bool> known = _db.areKnownMalwareHashes(views);
     QSet<QString> seen;
     QList<Hit> hits;
     for (qsizetype i = 0; i < files.size(); ++i) {
@@ -207,7 +213,7 @@ QCoro::Task<DeviceScanResult> DeviceScanService::_hashAndScan(QList<QFileInfo> f
         } else if (!seen.contains(*digest)) {
             // Only the first of several copies of one content can become a finding.
             seen.insert(*digest);
-            if (_db.isKnownMalwareHash(*digest)) hits.append(Hit{files[i], *digest, false});
+            if (known[i]) hits.append(Hit{files[i], *digest, false});
         }
     }
 

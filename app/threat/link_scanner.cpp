@@ -3,14 +3,11 @@
 namespace orvo::threat {
 namespace {
 
-// Case-insensitive matching folds two non-ASCII letters onto ASCII ones: LONG S onto "s" and
-// KELVIN SIGN onto "k". The scanner must accept them wherever the pattern's letters do.
-constexpr char16_t kLongS = 0x017F;
-constexpr char16_t kKelvin = 0x212A;
-
+// Case-insensitive ECMAScript letters without the "u" flag: ASCII only. The long s and the Kelvin
+// sign upper-case to ASCII letters, but the language refuses to fold anything outside ASCII onto them.
 bool isLetter(char16_t c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == kLongS || c == kKelvin;
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
 bool isHostChar(char16_t c)
@@ -18,16 +15,17 @@ bool isHostChar(char16_t c)
     return isLetter(c) || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
 }
 
-// Only ASCII white space ends a path: \s without Unicode properties.
+// ECMAScript's \s: its white space and line terminators.
 bool isSpace(char16_t c)
 {
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
+    if (c < 0x80) return c == u' ' || (c >= u'\t' && c <= u'\r');
+    return c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F
+        || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
 bool isAsciiCaseless(char16_t c, char16_t lower)
 {
-    if (c == lower || c == lower - 32) return true;
-    return lower == u's' && c == kLongS;
+    return c == lower || c == lower - 32;
 }
 
 // Length of "http://" or "https://" at `at`, or 0.

@@ -8,7 +8,7 @@ namespace orvo::threat {
 // Finds link-shaped runs in a text, in one pass.
 //
 // It yields exactly the leftmost, non-overlapping matches that a backtracking search of
-// "((https?:\/\/)?[a-z0-9.-]+\.[a-z]{2,}(\/[^\s]*)?)" (case-insensitive, QRegularExpression) gives,
+// "((https?:\/\/)?[a-z0-9.-]+\.[a-z]{2,}(\/[^\s]*)?)" (ECMAScript, case-insensitive) gives,
 // but in linear time: the regular expression rescans a long run of host characters from every start
 // position, which turns a pasted text of a few megabytes into minutes of work.
 class LinkScanner

@@ -1,35 +1,38 @@
 #include "app/threat/scam_rules.h"
 
+#include "app/threat/ecma_regex.h"
 #include "app/threat/link_scanner.h"
 
 #include <QUrl>
+
+#include <array>
 
 namespace orvo::threat {
 namespace {
 
 struct KeywordRule
 {
-    QRegularExpression pattern;
+    EcmaRegex pattern;
     int weight;
     const QString &reason;
 };
 
-const QList<KeywordRule> &keywordRules()
+const std::array<KeywordRule, 4> &keywordRules()
 {
-    static const QList<KeywordRule> rules{
-        {QRegularExpression(QStringLiteral(
+    static const std::array<KeywordRule, 4> rules{{
+        {EcmaRegex(QStringLiteral(
              R"(urgent|immediately|right now|within \d+ ?(hour|minute)|act now|final notice|suspend|locked|expire)")),
          2, ScamRules::kPressure},
-        {QRegularExpression(QStringLiteral(
+        {EcmaRegex(QStringLiteral(
              R"(gift card|google play|itunes|steam card|bitcoin|crypto|wire transfer|western union|bank transfer|prize|lottery|you.{0,5}won|refund|inheritance)")),
          3, ScamRules::kPayment},
-        {QRegularExpression(QStringLiteral(
+        {EcmaRegex(QStringLiteral(
              R"(verify your (account|identity|details)|confirm your (password|account)|log ?in to|update your (payment|billing)|social security|ssn|one.?time (code|password)|otp)")),
          3, ScamRules::kCredentials},
-        {QRegularExpression(QStringLiteral(
+        {EcmaRegex(QStringLiteral(
              R"(package|parcel|delivery|customs|toll|usps|fedex|dhl|royal mail|auspost|tax office|ato|irs|hmrc)")),
          1, ScamRules::kImpersonation},
-    };
+    }};
     return rules;
 }
 
@@ -54,10 +57,15 @@ ScamRules::ScamRules(int score_, QStringList reasons_, QStringList urls_)
 {
 }
 
-const QRegularExpression &ScamRules::_urlRe()
+const EcmaRegex &ScamRules::_urlRe()
 {
-    static const QRegularExpression re(QStringLiteral(R"(((https?:\/\/)?[a-z0-9.-]+\.[a-z]{2,}(\/[^\s]*)?))"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const EcmaRegex re(QStringLiteral(R"(((https?:\/\/)?[a-z0-9.-]+\.[a-z]{2,}(\/[^\s]*)?))"), true);
+    return re;
+}
+
+const EcmaRegex &ScamRules::_trailingMarks()
+{
+    static const EcmaRegex re(QStringLiteral(R"([.,;:)\]]+$)"));
     return re;
 }
 
@@ -74,10 +82,16 @@ const QSet<QString> &ScamRules::_shorteners()
 
 QString ScamRules::_hostOf(const QString &link)
 {
-    static const QRegularExpression scheme(QStringLiteral(R"(^https?:\/\/)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    const QString withScheme = scheme.match(link).hasMatch() ? link : QStringLiteral("http://") + link;
-    const QUrl url(withScheme, QUrl::StrictMode);
+    static const EcmaRegex scheme(QStringLiteral(R"(^https?:\/\/)"), true);
+    const QString withScheme = scheme.isFound(link) ? link : QStringLiteral("http://") + link;
+    // The host comes from the authority alone, as a browser reads it: a path holding characters that a
+    // strict parse of the whole link refuses ("<>{|}^`) still leaves the host known.
+    const QStringView rest = QStringView(withScheme).mid(withScheme.indexOf(QLatin1String("//")) + 2);
+    qsizetype end = 0;
+    while (end < rest.size() && !QStringView(u"/?#\\").contains(rest[end])) ++end;
+    QStringView authority = rest.left(end);
+    authority = authority.mid(authority.lastIndexOf(u'@') + 1); // the host follows the last "@"
+    const QUrl url(QStringLiteral("http://") + authority.toString(), QUrl::StrictMode);
     if (!url.isValid()) return QString();
     // As written: the default form decodes "xn--" labels to Unicode, which hides a lookalike domain.
     return url.host(QUrl::EncodeUnicode).toLower();
@@ -89,18 +103,17 @@ ScamRules ScamRules::analyse(const QString &text)
     int score = 0;
     QStringList reasons;
     for (const KeywordRule &rule : keywordRules()) {
-        if (rule.pattern.match(lower).hasMatch()) {
+        if (rule.pattern.isFound(lower)) {
             score += rule.weight;
             reasons.append(rule.reason);
         }
     }
 
-    static const QRegularExpression trailing(QStringLiteral(R"([.,;:)\]]+$)"));
     QStringList urls;
     QSet<QString> seen;
     for (const LinkScanner::Match &m : LinkScanner::matches(text)) {
         QString link = text.mid(m.start, m.length);
-        link.remove(trailing);
+        if (const auto marks = _trailingMarks().match(link)) link.truncate(marks->start);
         if (seen.contains(link)) continue;
         seen.insert(link);
         urls.append(link);
@@ -118,7 +131,7 @@ ScamRules ScamRules::analyse(const QString &text)
         }
         // Extraction only yields hosts ending in a label of letters, so the raw-address branch is
         // kept for a wider extraction later and does not fire today.
-        static const QRegularExpression rawAddress(QStringLiteral(R"(^\d{1,3}(\.\d{1,3}){3}$)"));
+        static const EcmaRegex rawAddress(QStringLiteral(R"(^\d{1,3}(\.\d{1,3}){3}$)"));
         for (const QString &link : std::as_const(urls)) {
             const QString host = _hostOf(link);
             if (host.startsWith(QLatin1String("xn--")) || host.contains(QLatin1String(".xn--"))) {
@@ -126,7 +139,7 @@ ScamRules ScamRules::analyse(const QString &text)
                 reasons.append(kLookalike);
                 break;
             }
-            if (rawAddress.match(host).hasMatch()) {
+            if (rawAddress.isFound(host)) {
                 score += 2;
                 reasons.append(kRawAddress);
                 break;

@@ -4,12 +4,13 @@
 #include "app/threat/scan_verdict.h"
 
 #include <QList>
-#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 namespace orvo::threat {
+
+class EcmaRegex;
 
 // The offline heuristic for pasted messages: weighted scam signals, their reasons, and the links.
 class ScamRules
@@ -36,7 +37,9 @@ public:
 
     // The link pattern as a regular expression. Extraction uses LinkScanner, which gives the same
     // matches in linear time; this stays the reference it is checked against.
-    static const QRegularExpression &_urlRe();
+    static const EcmaRegex &_urlRe();
+    // "[.,;:)\]]+$": the marks that end a sentence rather than a link.
+    static const EcmaRegex &_trailingMarks();
     static const QSet<QString> &_shorteners();
     static QString _hostOf(const QString &link);
 

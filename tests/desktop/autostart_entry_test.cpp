@@ -17,7 +17,10 @@ class AutostartEntryTest : public QObject
 private:
     QTemporaryDir config;
 
-    AutostartEntry entry() const { return AutostartEntry(config.filePath(QStringLiteral("autostart/orvo-vpn.desktop"))); }
+    AutostartEntry entry() const
+    {
+        return AutostartEntry(config.filePath(QStringLiteral("autostart/orvo-vpn.desktop")));
+    }
 
     void writeRaw(const QByteArray &text) const
     {
@@ -37,7 +40,8 @@ private slots:
         QCOMPARE(AutostartEntry::defaultPath(), QStringLiteral("/somewhere/config/autostart/orvo-vpn.desktop"));
         // A relative value is not a config folder.
         qputenv("XDG_CONFIG_HOME", "relative");
-        QCOMPARE(AutostartEntry::defaultPath(), QDir::homePath() + QStringLiteral("/.config/autostart/orvo-vpn.desktop"));
+        QCOMPARE(AutostartEntry::defaultPath(),
+                 QDir::homePath() + QStringLiteral("/.config/autostart/orvo-vpn.desktop"));
         qputenv("XDG_CONFIG_HOME", before);
         if (before.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
     }
@@ -47,7 +51,8 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<bool>("tray");
         QTest::addColumn<QString>("exec");
-        QTest::newRow("plain") << QStringLiteral("/usr/bin/orvo_vpn") << false << QStringLiteral("Exec=\"/usr/bin/orvo_vpn\"");
+        QTest::newRow("plain") << QStringLiteral("/usr/bin/orvo_vpn") << false
+                               << QStringLiteral("Exec=\"/usr/bin/orvo_vpn\"");
         QTest::newRow("tray") << QStringLiteral("/usr/bin/orvo_vpn") << true
                               << QStringLiteral("Exec=\"/usr/bin/orvo_vpn\" --tray");
         QTest::newRow("space") << QStringLiteral("/home/a b/orvo_vpn") << false
@@ -75,7 +80,8 @@ private slots:
     {
         AutostartEntry autostart = entry();
         QCOMPARE(autostart.read(), AutostartState{});
-        QVERIFY2(autostart.write({true, true}, QStringLiteral("/usr/lib/orvo-vpn/orvo_vpn")), qPrintable(autostart.error()));
+        QVERIFY2(autostart.write({true, true}, QStringLiteral("/usr/lib/orvo-vpn/orvo_vpn")),
+                 qPrintable(autostart.error()));
         QCOMPARE(autostart.read(), (AutostartState{true, true}));
         QVERIFY(autostart.write({true, false}, QStringLiteral("/usr/lib/orvo-vpn/orvo_vpn")));
         QCOMPARE(autostart.read(), (AutostartState{true, false}));
@@ -92,7 +98,8 @@ private slots:
         QTest::addColumn<bool>("on");
         QTest::addColumn<bool>("tray");
         QTest::newRow("ours") << QByteArray("[Desktop Entry]\nExec=\"/usr/bin/orvo_vpn\" --tray\n") << true << true;
-        QTest::newRow("hidden by the desktop") << QByteArray("[Desktop Entry]\nExec=orvo_vpn\nHidden=true\n") << false << false;
+        QTest::newRow("hidden by the desktop")
+            << QByteArray("[Desktop Entry]\nExec=orvo_vpn\nHidden=true\n") << false << false;
         QTest::newRow("turned off in the session settings")
             << QByteArray("[Desktop Entry]\nExec=orvo_vpn --tray\nX-GNOME-Autostart-enabled=false\n") << false << false;
         QTest::newRow("no Exec") << QByteArray("[Desktop Entry]\nName=Orvo VPN\n") << false << false;

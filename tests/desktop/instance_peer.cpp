@@ -46,9 +46,8 @@ int main(int argc, char **argv)
     if (arguments[1] == QStringLiteral("raw")) return raw(arguments[2], arguments[3]);
 
     SingleInstance instance(arguments[2]);
-    QObject::connect(&instance, &SingleInstance::messageReceived, [](const QString &message) {
-        say("got:" + message.toUtf8());
-    });
+    QObject::connect(&instance, &SingleInstance::messageReceived,
+                     [](const QString &message) { say("got:" + message.toUtf8()); });
     switch (instance.claim(arguments[3])) {
     case SingleInstance::Claim::handedOver:
         say("handedOver");

@@ -88,8 +88,9 @@ int main(int argc, char **argv)
     const QStringList arguments = application.arguments();
     NotificationServer server(arguments.size() > 1 ? arguments[1] : QString());
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
-                                                  QDBusConnection::ExportAllSlots) ||
+    if (!bus.isConnected() ||
+        !bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
+                            QDBusConnection::ExportAllSlots) ||
         !bus.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
         std::printf("failed\n");
         return 1;

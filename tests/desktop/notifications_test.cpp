@@ -25,8 +25,9 @@ private:
         server = std::make_unique<QProcess>();
         server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const QString shots = QDir(qEnvironmentVariable("ORVO_TEST_BINARY_DIR")).filePath(QStringLiteral("artifacts"));
-        server->start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("test_desktop_notification_server")),
-                      {shots});
+        server->start(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("test_desktop_notification_server")),
+            {shots});
         QVERIFY(server->waitForReadyRead(20000));
         QCOMPARE(server->readLine().trimmed(), QByteArray("ready"));
     }

@@ -113,7 +113,8 @@ private slots:
         QCOMPARE(firstLine(*first), QStringLiteral("primary"));
         // Only its owner may enter the folder.
         QFileInfo info(folder);
-        QCOMPARE(int(info.permissions() & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)), 0);
+        QCOMPARE(int(info.permissions() & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)),
+                 0);
 
         QCOMPARE(runToEnd({QStringLiteral("claim"), socket, message}), QStringLiteral("handedOver"));
         const QString expected = message.left(SingleInstance::kMaxMessageBytes - 1);

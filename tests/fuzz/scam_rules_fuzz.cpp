@@ -4,10 +4,10 @@
 // above 8 is reported (timing is never a failure in CI).
 #include "fuzz_check.h"
 
+#include "app/threat/ecma_regex.h"
 #include "app/threat/link_scanner.h"
 #include "app/threat/scam_rules.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -28,11 +28,7 @@ constexpr qsizetype kReferenceLimit = 4096;
 QList<LinkScanner::Match> referenceMatches(const QString &text)
 {
     QList<LinkScanner::Match> out;
-    auto it = ScamRules::_urlRe().globalMatch(text);
-    while (it.hasNext()) {
-        const auto match = it.next();
-        out.append({match.capturedStart(0), match.capturedLength(0)});
-    }
+    for (const auto &match : ScamRules::_urlRe().matchAll(text)) out.append({match.start, match.length});
     return out;
 }
 

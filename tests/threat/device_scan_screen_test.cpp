@@ -345,9 +345,17 @@ private slots:
         QTest::addColumn<int>("threats");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("textStart");
-        QTest::newRow("one of one") << 1 << 1 << u"1 threat found"_s << u"We checked 1 file and"_s;
-        QTest::newRow("two") << 5 << 2 << u"2 threats found"_s << u"We checked 5 files and"_s;
-        QTest::newRow("none") << 1 << 0 << u"No malware found"_s << u"Checked 1 file."_s;
+        QTest::addColumn<int>("unreadable");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("one of one") << 1 << 1 << u"1 threat found"_s << u"We checked 1 file and"_s << 0 << QString();
+        QTest::newRow("two") << 5 << 2 << u"2 threats found"_s << u"We checked 5 files and"_s << 0 << QString();
+        QTest::newRow("none") << 1 << 0 << u"No malware found"_s << u"Checked 1 file."_s << 0 << QString();
+        // Files in a folder that could not be read went unchecked: the result must not read as all clear.
+        QTest::newRow("unreadable folder") << 1 << 0 << u"No malware in the folders we could read"_s
+                                           << u"Checked 1 file and"_s << 1
+                                           << u"1 sub-folder couldn't be read, so the files in it weren't checked."_s;
+        QTest::newRow("unreadable folders, threat") << 2 << 1 << u"1 threat found"_s << u"We checked 2 files and"_s << 3
+                                                    << u"3 sub-folders couldn't be read"_s;
     }
 
     void resultTexts()
@@ -356,11 +364,15 @@ private slots:
         QFETCH(int, threats);
         DeviceScanResult result;
         result.scanned = scanned;
+        QFETCH(int, unreadable);
+        result.unreadableFolders = unreadable;
         for (int i = 0; i < threats; ++i) result.threats << DeviceThreat{u"f"_s, u"Known malware"_s, {}};
         const auto view = DeviceScanScreen::_resultView(result);
         QTEST(view.title, "title");
         QFETCH(QString, textStart);
         QVERIFY2(view.text.startsWith(textStart), qPrintable(view.text));
+        QFETCH(QString, note);
+        QVERIFY2(view.text.contains(note), qPrintable(view.text));
     }
 
     void pushedHasBack()

@@ -7,10 +7,70 @@
 #include "threat/threat_fixtures.h"
 
 #include <QDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <filesystem>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace orvo::threat;
 using namespace threat_test;
+
+namespace {
+
+// Root reads a folder of mode 000 anyway. For as long as this lives, the calling thread (the one the
+// listing runs on) gives up the two capabilities that allow it, so the folder is unreadable as it is
+// to any user.
+class WithoutReadOverride
+{
+public:
+    WithoutReadOverride()
+    {
+        if (::geteuid() != 0) return;
+        if (::syscall(SYS_capget, &_header, _saved) != 0) return;
+        __user_cap_data_struct lowered[2] = {_saved[0], _saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        _lowered = ::syscall(SYS_capset, &_header, lowered) == 0;
+    }
+    ~WithoutReadOverride()
+    {
+        if (_lowered) ::syscall(SYS_capset, &_header, _saved);
+    }
+    bool ok() const { return ::geteuid() != 0 || _lowered; }
+
+private:
+    __user_cap_header_struct _header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct _saved[2]{};
+    bool _lowered = false;
+};
+
+// How many of this process's open files lie under `folder`: the digests running right now.
+int openFilesUnder(const QString &folder)
+{
+    int count = 0;
+    std::error_code error;
+    for (const auto &fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code linkError;
+        const auto target = std::filesystem::read_symlink(fd.path(), linkError);
+        if (!linkError && QFile::decodeName(target.c_str()).startsWith(folder + QLatin1Char('/'))) ++count;
+    }
+    return count;
+}
+
+void makeSparse(const QString &path, qint64 size, const QByteArray &head = {})
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(head);
+    QVERIFY(f.resize(size));
+}
+
+} // namespace
 
 class DeviceScanTest : public QObject
 {
@@ -121,10 +181,19 @@ private slots:
     {
         QTemporaryDir dir;
         for (int i = 0; i < 7000; ++i) writeFile(dir.filePath(QStringLiteral("f%1.exe").arg(i)), QByteArray::number(i));
+        // Empty files are counted as skipped as they are listed: the count tells where the listing stopped.
+        for (int i = 0; i < 300; ++i) writeFile(dir.filePath(QStringLiteral("empty%1.exe").arg(i)), {});
+        int taken = 0, emptyBeforeStop = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(QFile::encodeName(dir.path()).toStdString())) {
+            if (entry.file_size() == 0) ++emptyBeforeStop;
+            else if (++taken == 6001) break; // the one file past the cap that shows the folder was cut short
+        }
+        QVERIFY2(emptyBeforeStop < 300, "every empty file came before the cap; the count cannot tell");
         Progress progress;
         const DeviceScanResult r = scan(dir.path(), &progress);
         QCOMPARE(r.scanned, 6000);
         QVERIFY(r.limitReached);
+        QCOMPARE(r.skipped, emptyBeforeStop);
         QCOMPARE(progress.calls.size(), 6000);
         for (int i = 0; i < progress.calls.size(); ++i) QCOMPARE(progress.calls[i], std::make_pair(i + 1, 6000));
         // Exactly the cap, or more files that are not scannable, is a whole folder.
@@ -132,7 +201,83 @@ private slots:
         writeFile(dir.filePath("notes.txt"), "not scannable");
         const DeviceScanResult whole = scan(dir.path());
         QCOMPARE(whole.scanned, 6000);
+        QCOMPARE(whole.skipped, 300);
         QVERIFY(!whole.limitReached);
+    }
+
+    void atMostWorkersDigestsAtOnce()
+    {
+        QTemporaryDir dir;
+        for (int i = 0; i < 16; ++i) makeSparse(dir.filePath(QStringLiteral("big%1.iso").arg(i)), 24 << 20, QByteArray::number(i));
+        for (int processors : {1, 3}) {
+            service->setProcessorCount(processors);
+            const int workers = DeviceScanService::_workerCount(processors);
+            int most = 0;
+            QTimer sampler;
+            connect(&sampler, &QTimer::timeout, [&] { most = std::max(most, openFilesUnder(dir.path())); });
+            sampler.start(1);
+            const DeviceScanResult r = await(service->scanFolder(dir.path(), [&](int, int) {
+                most = std::max(most, openFilesUnder(dir.path()));
+            }));
+            sampler.stop();
+            QCOMPARE(r.scanned, 16);
+            QVERIFY2(most >= 1 && most <= workers, qPrintable(QStringLiteral("%1 at once, %2 workers").arg(most).arg(workers)));
+        }
+    }
+
+    void unreadableSubFolderIsCounted()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("a/one.exe"), "1");
+        writeFile(dir.filePath("locked/two.exe"), "2");
+        writeFile(dir.filePath("z/deeper/three.exe"), "3");
+        const QString locked = dir.filePath("locked");
+        QVERIFY(QFile::setPermissions(locked, {}));
+        DeviceScanResult r;
+        {
+            WithoutReadOverride asUser;
+            QVERIFY2(asUser.ok(), "could not give up the capability to read any folder");
+            r = scan(dir.path());
+        }
+        QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        // The listing goes on past the folder it could not read, and says that it could not.
+        QCOMPARE(r.scanned, 2);
+        QCOMPARE(r.unreadableFolders, 1);
+        QCOMPARE(r.skipped, 0);
+        QCOMPARE(scan(dir.path()).unreadableFolders, 0);
+    }
+
+    void filesChangedAfterListing()
+    {
+        // Each file passed the listing's checks, then changed before it was hashed.
+        QTemporaryDir outside, dir;
+        writeFile(outside.filePath("secret.exe"), "outside the scanned tree");
+        makeSparse(dir.filePath("grown.iso"), DeviceScanService::kMaxFileBytes + 1);
+        QVERIFY(QFile::link(outside.filePath("secret.exe"), dir.filePath("swapped.exe")));
+        const QByteArray pipe = QFile::encodeName(dir.filePath("pipe.exe"));
+        QVERIFY(::mkfifo(pipe.constData(), 0600) == 0);
+        writeFile(dir.filePath("plain.exe"), "plain");
+        const QList<QFileInfo> files{QFileInfo(dir.filePath("grown.iso")), QFileInfo(dir.filePath("swapped.exe")),
+                                     QFileInfo(dir.filePath("pipe.exe")), QFileInfo(dir.filePath("plain.exe"))};
+        // Should a worker block on the pipe, a writer that comes and goes lets the test end and fail.
+        bool rescued = false;
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        connect(&rescue, &QTimer::timeout, [&] {
+            const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                rescued = true;
+                ::close(fd);
+            }
+        });
+        rescue.start(10000);
+        service->setProcessorCount(4);
+        const QList<std::optional<QString>> digests = await(service->_hashFilesParallel(files, {}));
+        QVERIFY2(!rescued, "a worker blocked on a pipe");
+        QCOMPARE(digests, (QList<std::optional<QString>>{std::nullopt, std::nullopt, std::nullopt, sha256Hex("plain")}));
+        const DeviceScanResult r = await(service->_hashAndScan(files, {}, 0));
+        QCOMPARE(r.scanned, 4);
+        QCOMPARE(r.skipped, 3);
     }
 
     void stopHalfWay()
@@ -159,8 +304,9 @@ private slots:
         const DeviceScanResult r = await(service->scanFolder(dir.path(), [&](int, int) { ++calls; }, control));
         QVERIFY(r.cancelled);
         QVERIFY(!r.limitReached);
-        // Only what was started before the stop: the first file and the one beside it.
-        QVERIFY2(r.scanned >= 1 && r.scanned <= 2, qPrintable(QString::number(r.scanned)));
+        // Only what was started before the stop was seen: the first file, the one beside it, and at most
+        // one more per worker, which each takes the moment it is free rather than waiting for the loop.
+        QVERIFY2(r.scanned >= 1 && r.scanned <= 1 + 2 * 2, qPrintable(QString::number(r.scanned)));
         QCOMPARE(calls, r.scanned);
         QCOMPARE(finished.size(), r.scanned);
         QCOMPARE(r.skipped, 0);
@@ -216,9 +362,14 @@ private slots:
         QCOMPARE(progress.calls.size(), 3);
         QCOMPARE(r.threats.size(), 1); // two copies, one finding
         QCOMPARE(r.threats[0].reason, QStringLiteral("EICAR-Test-File"));
-        QVERIFY(r.threats[0].name == "eicar.com" || r.threats[0].name == "copy-of-eicar.com");
         QCOMPARE(QFileInfo(r.threats[0].path).fileName(), r.threats[0].name);
         QVERIFY(QFileInfo(r.threats[0].path).isAbsolute());
+        // The listing's order is the file system's; in a fixed order the first copy is the finding.
+        const QFileInfo first(dir.filePath("a/eicar.com")), second(dir.filePath("b/copy-of-eicar.com"));
+        QCOMPARE(names(await(service->_hashAndScan({first, second}, {}, 0))),
+                 QStringList{"eicar.com=EICAR-Test-File"});
+        QCOMPARE(names(await(service->_hashAndScan({second, first}, {}, 0))),
+                 QStringList{"copy-of-eicar.com=EICAR-Test-File"});
     }
 
     void unknownToBackendAndFailedConfirmation()
@@ -242,11 +393,15 @@ private slots:
         QTemporaryDir dir;
         const QFileInfo gone(dir.filePath("orvo-known-bad/gone.exe"));
         const QFileInfo unreadable(dir.filePath("other/gone.exe"));
+        // Readable and in the filter too: found by its location, so its digest is not sent either.
+        writeFile(dir.filePath("orvo-known-bad/eicar.com"), eicar());
+        const QFileInfo knownBad(dir.filePath("orvo-known-bad/eicar.com"));
         QVERIFY(backend.setFault("/functions/v1/scan-file", 200, R"({"results": [1]})"));
         awaitVoid(db->ensureLoaded());
-        const DeviceScanResult r = await(service->_hashAndScan({gone, unreadable}, {}, 4));
-        QCOMPARE(names(r), QStringList{"gone.exe=Known-bad location"});
-        QCOMPARE(r.scanned, 2);
+        QVERIFY(db->isKnownMalwareHash(kEicarSha256));
+        const DeviceScanResult r = await(service->_hashAndScan({gone, unreadable, knownBad}, {}, 4));
+        QCOMPARE(names(r), (QStringList{"gone.exe=Known-bad location", "eicar.com=Known-bad location"}));
+        QCOMPARE(r.scanned, 3);
         QCOMPARE(r.skipped, 5);
         // The fault was not used up: no batch was sent.
         QVERIFY_THROWS_EXCEPTION(std::exception, await(scanner->scanHashes({kEicarSha256})));

@@ -1,3 +1,4 @@
+#include "app/threat/ecma_regex.h"
 #include "app/threat/link_scanner.h"
 #include "app/threat/scam_rules.h"
 
@@ -5,6 +6,7 @@
 #include <QtTest>
 
 using namespace orvo::threat;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(orvo::threat::ScanVerdict)
 
@@ -16,11 +18,7 @@ private:
     static QList<LinkScanner::Match> regexMatches(const QString &text)
     {
         QList<LinkScanner::Match> out;
-        auto it = ScamRules::_urlRe().globalMatch(text);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            out.append({m.capturedStart(0), m.capturedLength(0)});
-        }
+        for (const EcmaRegex::Match &m : ScamRules::_urlRe().matchAll(text)) out.append({m.start, m.length});
         return out;
     }
 
@@ -76,6 +74,13 @@ private slots:
         QTest::newRow("punycode in a later label") << QStringLiteral("login.xn--pple-43d.com") << 4
                                                    << QStringList{ScamRules::kLink, ScamRules::kLookalike};
         QTest::newRow("xn-- inside a label") << QStringLiteral("fooxn--bar.com") << 1 << QStringList{ScamRules::kLink};
+        // The host is read from the authority alone, whatever the path holds.
+        QTest::newRow("shortener, path a strict parse refuses") << QStringLiteral("open bit.ly/a<b>{c}|d^e`f\\g") << 3
+                                                                << QStringList{ScamRules::kLink, ScamRules::kShortener};
+        QTest::newRow("shortener, quote in the path") << QStringLiteral("bit.ly/abc\"") << 3
+                                                      << QStringList{ScamRules::kLink, ScamRules::kShortener};
+        QTest::newRow("lookalike, path a strict parse refuses") << QStringLiteral("xn--pple-43d.com/a|b") << 4
+                                                                << QStringList{ScamRules::kLink, ScamRules::kLookalike};
         QTest::newRow("shortener and lookalike order")
             << QStringLiteral("xn--pple-43d.com then t.co/z") << 6
             << QStringList{ScamRules::kLink, ScamRules::kShortener, ScamRules::kLookalike};
@@ -123,7 +128,12 @@ private slots:
         QTest::newRow("bare") << QStringLiteral("Bit.LY/abc") << QStringLiteral("bit.ly");
         QTest::newRow("scheme any case") << QStringLiteral("HtTpS://Example.COM/x") << QStringLiteral("example.com");
         QTest::newRow("punycode kept as written") << QStringLiteral("xn--pple-43d.com") << QStringLiteral("xn--pple-43d.com");
-        QTest::newRow("unparsable") << QStringLiteral("a.com/%zz") << QString();
+        QTest::newRow("bad escape in the path") << QStringLiteral("a.com/%zz") << QStringLiteral("a.com");
+        QTest::newRow("refused characters in the path") << QStringLiteral("bit.ly/\"<>^`{|}") << QStringLiteral("bit.ly");
+        QTest::newRow("query and fragment") << QStringLiteral("https://t.co?x=<y>#{z}") << QStringLiteral("t.co");
+        QTest::newRow("backslash ends the authority") << QStringLiteral("http://evil.com\\@bit.ly/") << QStringLiteral("evil.com");
+        QTest::newRow("unparsable port") << QStringLiteral("http://a.com:port/x") << QString();
+        QTest::newRow("no host") << QStringLiteral("http:///x") << QString();
         QTest::newRow("userinfo") << QStringLiteral("http://x.org@evil.com/") << QStringLiteral("evil.com");
     }
 
@@ -131,6 +141,43 @@ private slots:
     {
         QFETCH(QString, link);
         QTEST(ScamRules::_hostOf(link), "host");
+    }
+
+    // ECMAScript's meaning of the patterns, where PCRE's differs.
+    void ecmaScriptSemantics_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<QStringList>("reasons");
+        const QStringList link{ScamRules::kLink};
+        QTest::newRow("no-break space ends a path") << u"a.com/x\u00A0y.org"_s << QStringList{"a.com/x", "y.org"} << link;
+        QTest::newRow("line separator ends a path") << u"a.com/x\u2028y.org"_s << QStringList{"a.com/x", "y.org"} << link;
+        QTest::newRow("ideographic space ends a path") << u"a.com/x\u3000y"_s << QStringList{"a.com/x"} << link;
+        QTest::newRow("narrow and thin spaces end a path") << u"a.com/x\u202Fy b.com/z\u2009w"_s
+                                                          << QStringList{"a.com/x", "b.com/z"} << link;
+        QTest::newRow("byte order mark ends a path") << u"a.com/x\uFEFFy"_s << QStringList{"a.com/x"} << link;
+        QTest::newRow("next line does not end a path") << u"a.com/x\u0085y"_s << QStringList{u"a.com/x\u0085y"_s} << link;
+        QTest::newRow("long s is not s in a scheme") << u"http\u017F://bit.ly/x"_s << QStringList{"bit.ly/x"}
+                                                    << QStringList{ScamRules::kLink, ScamRules::kShortener};
+        QTest::newRow("Kelvin sign is not k in a domain") << u"example.co\u212A"_s << QStringList{"example.co"} << link;
+        QTest::newRow("long s is not s in a domain") << u"a.\u017F\u017F"_s << QStringList{} << QStringList{};
+        QTest::newRow("dot stops at a line separator") << u"you\u2028won"_s << QStringList{} << QStringList{};
+        QTest::newRow("dot stops at a carriage return") << u"you\rwon"_s << QStringList{} << QStringList{};
+        QTest::newRow("dot takes next line") << u"you\u0085won"_s << QStringList{} << QStringList{ScamRules::kPayment};
+        QTest::newRow("two emoji are four units") << u"you\U0001F600\U0001F600won"_s << QStringList{}
+                                                  << QStringList{ScamRules::kPayment};
+        QTest::newRow("three emoji are six units") << u"you\U0001F600\U0001F600\U0001F600won"_s << QStringList{}
+                                                   << QStringList{};
+        QTest::newRow("one-time across a paragraph separator") << u"one\u2029time code"_s << QStringList{} << QStringList{};
+    }
+
+    void ecmaScriptSemantics()
+    {
+        QFETCH(QString, text);
+        const ScamRules rules = ScamRules::analyse(text);
+        QTEST(rules.urls, "urls");
+        QTEST(rules.reasons, "reasons");
+        checkSame(text);
     }
 
     void escalation_data()
@@ -213,10 +260,10 @@ private slots:
         const QString text = QStringLiteral(
             "Dear user, (see http://a.example.com/x).\nAlso Bit.ly/Q, bit.ly/Q; and bit.ly/Q] and a.b.cd:. done");
         QStringList expected;
-        auto it = ScamRules::_urlRe().globalMatch(text);
-        while (it.hasNext()) {
-            QString link = it.next().captured(0);
-            link.remove(QRegularExpression(QStringLiteral(R"([.,;:)\]]+$)")));
+        const EcmaRegex trailing(QStringLiteral(R"([.,;:)\]]+$)"));
+        for (const EcmaRegex::Match &m : ScamRules::_urlRe().matchAll(text)) {
+            QString link = text.mid(m.start, m.length);
+            if (const auto marks = trailing.match(link)) link.truncate(marks->start);
             if (!expected.contains(link)) expected << link;
         }
         QCOMPARE(ScamRules::analyse(text).urls, expected);

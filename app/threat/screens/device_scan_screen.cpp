@@ -399,6 +399,10 @@ DeviceScanScreen::CardContent DeviceScanScreen::_resultView(const DeviceScanResu
         notes += u" One scan checks at most "_s + number(DeviceScanService::kMaxFiles)
                + u" files, so the rest of this folder wasn't checked."_s;
     if (result.cancelled) notes += u" You stopped the scan, so the rest of the folder wasn't checked."_s;
+    if (result.unreadableFolders > 0)
+        notes += u" "_s + (result.unreadableFolders == 1 ? u"1 sub-folder"_s : number(result.unreadableFolders) + u" sub-folders"_s)
+               + u" couldn't be read, so the files in "_s + (result.unreadableFolders == 1 ? u"it"_s : u"them"_s)
+               + u" weren't checked."_s;
 
     if (!result.clean()) {
         const int n = int(result.threats.size());
@@ -421,6 +425,9 @@ DeviceScanScreen::CardContent DeviceScanScreen::_resultView(const DeviceScanResu
         return {Tone::warning, u"No malware in the first "_s + files(result.scanned),
                 u"Checked "_s + files(result.scanned) + skipped + u" and nothing matched known malware."_s + notes
                     + u" Scan its sub-folders one at a time to check the rest."_s};
+    if (result.unreadableFolders > 0)
+        return {Tone::warning, u"No malware in the folders we could read"_s,
+                u"Checked "_s + files(result.scanned) + skipped + u" and nothing matched known malware."_s + notes};
     return {Tone::clean, u"No malware found"_s,
             u"Checked "_s + files(result.scanned) + skipped
                 + u". Nothing matched known malware \u2014 that's reassuring, though no scan is a 100% guarantee."_s};

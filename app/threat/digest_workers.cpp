@@ -1,0 +1,86 @@
+#include "app/threat/digest_workers.h"
+
+#include <QCoro/QCoroFuture>
+#include <QObject>
+#include <QPromise>
+
+#include <atomic>
+#include <climits>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace orvo::threat {
+namespace {
+
+// Past every index: a worker that draws it finishes.
+constexpr int kStopped = INT_MAX / 2;
+
+struct Run
+{
+    QStringList paths;
+    DigestWorkers::Hash hash;
+    DigestWorkers::OnDigest onDigest;
+    // Each slot is written by one worker before it posts the file's call, and read on the main loop
+    // after; an empty text is a file that could not be hashed.
+    std::vector<QString> digests;
+    std::atomic<int> next{0};
+
+    // Main loop only.
+    QObject context;
+    std::vector<std::thread> threads;
+    int ended = 0;
+    int started = -1; // files handed out when the stop came; -1 while none came
+    QPromise<void> finished;
+};
+
+void work(const std::shared_ptr<Run> &run)
+{
+    const int total = int(run->paths.size());
+    for (;;) {
+        const int i = run->next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= total) break;
+        if (std::optional<QString> digest = run->hash(run->paths[i])) run->digests[size_t(i)] = std::move(*digest);
+        QMetaObject::invokeMethod(&run->context, [run, i] {
+            if (run->onDigest(i) && run->started < 0)
+                run->started = std::min(run->next.exchange(kStopped), int(run->paths.size()));
+        }, Qt::QueuedConnection);
+    }
+    QMetaObject::invokeMethod(&run->context, [run] {
+        if (++run->ended < int(run->threads.size())) return;
+        // Every thread has posted its last call; joined here, none outlives the run or touches it again.
+        for (std::thread &thread : run->threads) thread.join();
+        run->finished.finish();
+    }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+QCoro::Task<QList<std::optional<QString>>> DigestWorkers::run(QStringList paths, int workers, Hash hash,
+                                                              OnDigest onDigest)
+{
+    auto run = std::make_shared<Run>();
+    run->digests.resize(size_t(paths.size()));
+    run->paths = std::move(paths);
+    run->hash = std::move(hash);
+    run->onDigest = std::move(onDigest);
+    QFuture<void> finished = run->finished.future();
+    run->finished.start();
+    if (run->paths.isEmpty()) {
+        run->finished.finish();
+    } else {
+        run->threads.reserve(size_t(workers));
+        for (int w = 0; w < workers; ++w) run->threads.emplace_back(work, run);
+    }
+    co_await finished;
+    const size_t kept = run->started < 0 ? run->digests.size() : size_t(run->started);
+    QList<std::optional<QString>> digests;
+    digests.reserve(qsizetype(kept));
+    for (size_t i = 0; i < kept; ++i) {
+        if (run->digests[i].isEmpty()) digests.append(std::nullopt);
+        else digests.append(std::optional<QString>(std::move(run->digests[i])));
+    }
+    co_return digests;
+}
+
+} // namespace orvo::threat

@@ -4,38 +4,52 @@
 #include "app/ui/orvo_clock.h"
 #include "app/ui/orvo_timer.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QScreen>
 
 namespace orvo::ui {
 
 namespace {
 
+// Both ends of the fade as pictures over the live incoming child, which paints as it always does.
 class Still : public QWidget
 {
 public:
-    Still(QWidget *parent, QPixmap image) : QWidget(parent), image(std::move(image))
+    Still(QWidget *parent, QPixmap from) : QWidget(parent), from(std::move(from))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    qreal opacity = 1;
+    qreal progress = 0;
+    QPixmap to;
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setOpacity(opacity);
-        painter.drawPixmap(0, 0, image);
+        painter.drawPixmap(0, 0, from);
+        painter.setOpacity(progress);
+        painter.drawPixmap(0, 0, to);
     }
 
 private:
-    QPixmap image;
+    QPixmap from;
 };
 
 } // namespace
 
 namespace {
 constexpr int kFrameMs = 16;
+
+// What the window last showed of `widget`. Rendering the outgoing screen again (QWidget::grab)
+// in the middle of its own update can leave a real window with no further repaints at all.
+QPixmap onScreen(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    QScreen *screen = window->screen();
+    if (!screen) return {};
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    return screen->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height());
+}
 } // namespace
 
 OrvoCrossFade::OrvoCrossFade(int durationMs, QWidget *parent)
@@ -66,11 +80,10 @@ void OrvoCrossFade::step()
 
 void OrvoCrossFade::setProgress(qreal t)
 {
-    if (child) {
-        if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(child->graphicsEffect())) effect->setOpacity(t);
-    }
     if (auto *still = static_cast<Still *>(outgoing.data())) {
-        still->opacity = 1 - t;
+        // The incoming child stays live: a spinner or a late layout shows through the fade.
+        if (child) still->to = child->grab();
+        still->progress = t;
         still->update();
     }
 }
@@ -88,12 +101,9 @@ void OrvoCrossFade::showChild(const QString &newKey, const std::function<QWidget
     child->setParent(this);
     child->setGeometry(rect());
     if (old && isVisible() && width() > 0 && height() > 0) {
-        auto *still = new Still(this, old->grab());
+        auto *still = new Still(this, onScreen(old));
         still->setGeometry(rect());
         outgoing = still;
-        auto *effect = new QGraphicsOpacityEffect(child);
-        effect->setOpacity(0);
-        child->setGraphicsEffect(effect);
         child->show();
         still->show();
         still->raise();
@@ -115,8 +125,10 @@ void OrvoCrossFade::showChild(const QString &newKey, const std::function<QWidget
 void OrvoCrossFade::finishFade()
 {
     frames->stop();
-    if (child) child->setGraphicsEffect(nullptr);
-    if (outgoing) outgoing->deleteLater();
+    if (outgoing) {
+        outgoing->hide();
+        outgoing->deleteLater();
+    }
     outgoing = nullptr;
     emit fadeFinished();
 }

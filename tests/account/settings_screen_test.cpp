@@ -79,7 +79,7 @@ private slots:
         QStringList titles;
         for (auto *each : page->findChildren<account::AccountRow *>())
             titles << each->title();
-        QCOMPARE(titles, (QStringList{u"Auto-connect on launch"_qs, u"Open at login"_qs, u"Start in the tray"_qs,
+        QCOMPARE(titles, (QStringList{u"Auto-connect on launch"_qs, u"Kill switch"_qs, u"Open at login"_qs, u"Start in the tray"_qs,
                                       u"Tell a friend"_qs, u"Rate Orvo VPN"_qs,
                                       u"Contact support"_qs, u"Privacy Policy"_qs, u"Terms of Service"_qs,
                                       u"Check for updates"_qs, u"Orvo VPN"_qs}));

@@ -18,6 +18,8 @@ for p in sys sysrq-trigger; do
   mount --bind "$R/proc/$p" "$R/proc/$p"
   mount -o remount,bind,ro "$R/proc/$p"
 done
+# The network's settings belong to the machine's own network namespace: writable, as on a real system.
+mount --bind "$R/proc/sys/net" "$R/proc/sys/net"
 mount -t sysfs -o ro,nosuid,nodev,noexec sysfs "$R/sys"
 mount -t cgroup2 -o nosuid,nodev,noexec cgroup2 "$R/sys/fs/cgroup"
 mount -t tmpfs -o mode=755,nosuid,size=4m jy-journey-dev "$R/dev"
@@ -40,7 +42,8 @@ Requires=sysinit.target sockets.target
 After=sysinit.target sockets.target
 AllowIsolate=yes
 UNIT
-for u in systemd-sysctl.service systemd-timesyncd.service systemd-modules-load.service \
+# systemd-sysctl runs: the tunnel must work with the system's own defaults.
+for u in systemd-timesyncd.service systemd-modules-load.service \
          systemd-binfmt.service proc-sys-fs-binfmt_misc.automount; do
   ln -sf /dev/null "$R/etc/systemd/system/$u"
 done

@@ -104,7 +104,11 @@ void ConnectionController::start()
         ++stageEvents;
         _handleStage(stage);
     });
-    connect(&vpnService(), &vpn::VpnService::detailsChanged, this, &ConnectionController::_handleDetails);
+    connect(&vpnService(), &vpn::VpnService::detailsChanged, this, [this] {
+        emit changed();
+        _releaseIfBlocked();
+    });
+    connect(services.settings, &vpn::SettingsStore::killSwitchChanged, this, [this] { _releaseIfBlocked(); });
     if (services.network) {
         connect(services.network, &vpn::NetworkChangeWatcher::resumed, this, [this] { _checkTunnelHealth(); });
         connect(services.network, &vpn::NetworkChangeWatcher::networkChanged, this, [this] { _checkTunnelHealth(); });
@@ -450,12 +454,12 @@ const vpn::TunnelDetails &ConnectionController::tunnelDetails() const
     return vpnService().details();
 }
 
-void ConnectionController::_handleDetails(const vpn::TunnelDetails &details)
+// The kill switch holds a dropped tunnel's traffic until the user decides; turning the setting off is
+// that decision. A reconnect under way takes the held tunnel down itself.
+void ConnectionController::_releaseIfBlocked()
 {
-    emit changed();
-    // The kill switch holds a dropped tunnel's traffic until the user decides; turning the setting
-    // off is that decision.
-    if (details.killSwitch == vpn::KillSwitchState::blocking && !services.settings->killSwitch() && !_isBusy())
+    if (tunnelDetails().killSwitch == vpn::KillSwitchState::blocking && !services.settings->killSwitch() &&
+        !_isBusy())
         _disconnect();
 }
 

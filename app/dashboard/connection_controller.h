@@ -148,7 +148,7 @@ private:
     QCoro::Task<> _begin();
     QCoro::Task<> _warmMalwareDb();
     void _showConnectError(const QString &text, NoticeAction action = NoticeAction::none);
-    void _handleDetails(const vpn::TunnelDetails &details);
+    void _releaseIfBlocked();
     // A connect, disconnect, switch or reconnect of this app is under way, so a stage change is asked for.
     bool _stageChangeAsked() const;
     void _tick();

@@ -6,6 +6,7 @@
 #include "app/desktop/single_instance.h"
 #include "app/platform/desktop_platform.h"
 #include "app/platform/platform.h"
+#include "app/threat/device_scan_service.h"
 #include "app/ui/orvo_dialog.h"
 #include "app/vpn/preferences_file.h"
 #include "app/vpn/vpn_service.h"
@@ -41,6 +42,7 @@ DesktopServices DesktopServices::application(QWidget *appRoot, bool startInTray)
         return nullptr;
     };
     services.quitApplication = [] { QCoreApplication::quit(); };
+    services.deviceScans = &threat::DeviceScanService::instance();
     services.startInTray = startInTray;
     return services;
 }
@@ -62,6 +64,8 @@ DesktopIntegration::DesktopIntegration(QWidget *topLevel, DesktopServices deskto
     connect(&_tray, &desktop::OrvoTray::quitRequested, this, [this] { _quit(); });
     connect(_tray.menu(), &QMenu::aboutToShow, this, &DesktopIntegration::_refresh);
     connect(services.vpn, &vpn::VpnService::stages, this, &DesktopIntegration::_handleStage);
+    if (services.deviceScans)
+        connect(services.deviceScans, &threat::DeviceScanService::malwareFound, this, &DesktopIntegration::malwareFound);
     // The gate swaps its screens on the same event: look for the new one once it is there.
     backend::Brain::instance().authStateChanges(
         this, [this](const backend::AuthState &) { QTimer::singleShot(0, this, &DesktopIntegration::_refresh); });

@@ -26,6 +26,9 @@ class ConnectionController;
 namespace orvo::desktop {
 class SingleInstance;
 }
+namespace orvo::threat {
+class DeviceScanService;
+}
 
 namespace orvo::shell {
 
@@ -35,6 +38,8 @@ struct DesktopServices
     // The shown home screen's controller, or null while signed out.
     std::function<dashboard::ConnectionController *()> controller;
     std::function<void()> quitApplication;
+    // The device scans whose malware finds are told to a user who looked away; none when null.
+    threat::DeviceScanService *deviceScans = nullptr;
     // Unset: whatever the desktop says (offscreen and bare X servers have no tray).
     std::optional<bool> trayAvailable;
     bool startInTray = false;

@@ -158,6 +158,7 @@ QCoro::Task<DeviceScanResult> DeviceScanService::scanFolder(QString path, Progre
     DeviceScanResult result = co_await _hashAndScan(std::move(files), std::move(onProgress), skipped, std::move(control));
     result.limitReached = limitReached && !result.cancelled;
     result.unreadableFolders = unreadable;
+    if (!result.threats.isEmpty()) emit malwareFound(int(result.threats.size()));
     co_return result;
 }
 

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QFileInfo>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -18,8 +19,9 @@ class ScannerService;
 
 // Scans a folder and its sub-folders for known malware: names and sizes pick the files, digests are
 // computed on background workers, and only the filter's hits are sent to the backend.
-class DeviceScanService
+class DeviceScanService : public QObject
 {
+    Q_OBJECT
 public:
     using Progress = std::function<void(int done, int total)>;
     // What a caller may add to a scan, both used on the main loop only. `stop`: set it to true and
@@ -57,6 +59,11 @@ public:
                                                                   Control control = {});
     static QString _hashFileStream(const QString &path);
     static bool _isScannable(const QString &name);
+
+signals:
+    // A finished scan (stopped ones included) found known malware: the desktop tells a user who
+    // looked away while it ran.
+    void malwareFound(int files);
 
 private:
     MalwareDb &_db;

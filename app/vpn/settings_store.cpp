@@ -44,7 +44,9 @@ QCoro::Task<> SettingsStore::setAutoConnect(bool value)
 
 QCoro::Task<> SettingsStore::setKillSwitch(bool value)
 {
+    const bool changed = value != _killSwitch;
     _killSwitch = value;
+    if (changed) emit killSwitchChanged(value);
     PreferencesFile::write(QString::fromLatin1(kKillSwitchKey), value);
     co_return;
 }

@@ -3,12 +3,14 @@
 // preferences store.
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 
 namespace orvo::vpn {
 
-class SettingsStore
+class SettingsStore : public QObject
 {
+    Q_OBJECT
 public:
     static constexpr const char *kAutoConnectKey = "setting_auto_connect";
     static constexpr const char *kKillSwitchKey = "setting_kill_switch";
@@ -27,6 +29,11 @@ public:
     bool autoConnect() const { return _autoConnect; }
     bool killSwitch() const { return _killSwitch; }
     bool loaded() const { return _loaded; }
+
+signals:
+    // The user's choice, as soon as it is made: a tunnel held by the kill switch is released when it
+    // turns off, without waiting for the next connect.
+    void killSwitchChanged(bool on);
 
 private:
     bool _autoConnect = false;

@@ -5,6 +5,7 @@
 
 #include "app/desktop/orvo_tray.h"
 #include "app/shell/desktop_integration.h"
+#include "app/threat/device_scan_service.h"
 #include "app/ui/orvo_button.h"
 #include "app/ui/orvo_dialog.h"
 #include "dashboard/support/home_harness.h"
@@ -46,6 +47,7 @@ private:
         desktopServices.quitApplication = [this] { ++quits; };
         desktopServices.trayAvailable = trayAvailable;
         desktopServices.startInTray = startInTray;
+        desktopServices.deviceScans = &threat::DeviceScanService::instance();
         desktop = std::make_unique<DesktopIntegration>(window.get(), desktopServices);
         connect(&desktop->notifier(), &DesktopNotifier::delivered, this,
                 [this](const QString &title, const QString &, DesktopNotifier::Route) { notified.append(title); });
@@ -312,6 +314,18 @@ private slots:
         tray().toggleAction()->trigger();
         QTRY_COMPARE(host->count("connect"), 2);
         QTRY_COMPARE(notified, QStringList{DesktopIntegration::kConnectFailedTitle});
+    }
+
+    void malwareFoundByAScanNotifiesOnlyWhenUnseen()
+    {
+        open();
+        threat::DeviceScanService &scans = threat::DeviceScanService::instance();
+        // The screen in front shows the result itself.
+        emit scans.malwareFound(2);
+        QVERIFY(notified.isEmpty());
+        window->hide();
+        emit scans.malwareFound(1);
+        QTRY_COMPARE(notified, QStringList{DesktopIntegration::kMalwareTitle});
     }
 };
 

@@ -172,9 +172,11 @@ private slots:
         QVERIFY(QFile::link(outside.filePath("eicar.com"), dir.filePath("link.com")));
         QVERIFY(QFile::link(outside.path(), dir.filePath("linked-folder")));
         writeFile(dir.filePath("sub/.hidden/inner.exe"), "x");
+        QSignalSpy found(service.get(), &DeviceScanService::malwareFound);
         const DeviceScanResult r = scan(dir.path());
         QCOMPARE(r.scanned, 1); // only the real file inside the hidden sub-folder
         QVERIFY(r.clean());
+        QCOMPARE(found.size(), 0);
     }
 
     void capsAtSixThousand()
@@ -357,7 +359,10 @@ private slots:
         writeFile(dir.filePath("readme.txt"), "not scanned");
         writeFile(dir.filePath("tool.exe"), "harmless");
         Progress progress;
+        QSignalSpy found(service.get(), &DeviceScanService::malwareFound);
         const DeviceScanResult r = scan(dir.path(), &progress);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0][0].toInt(), 1);
         QCOMPARE(r.scanned, 3);
         QCOMPARE(progress.calls.size(), 3);
         QCOMPARE(r.threats.size(), 1); // two copies, one finding

@@ -20,7 +20,7 @@ skip() {
 }
 [ "$(id -u)" -eq 0 ] || skip "needs root"
 for tool in unshare nsenter setpriv wireguard-go wg ip pkexec curl jq bc busybox Xvfb xdotool import montage \
-            tcpdump dbus-daemon gnome-keyring-daemon pkg-config; do
+            tcpdump pkill dbus-daemon gnome-keyring-daemon pkg-config; do
   command -v "$tool" > /dev/null || skip "$tool is not installed (scripts/setup.sh installs it)"
 done
 /usr/bin/python3 -c 'import pyatspi' 2> /dev/null || skip "python3-pyatspi is not installed (scripts/setup.sh installs it)"

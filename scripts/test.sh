@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and runs every suite: the native suites in the sanitizer build,
 # a short pass of the fuzz targets, the Windows build under Wine, and (as root) the tunnel
-# end-to-end suite. Ends with one line "N passed, N failed, N skipped" over all of them.
+# end-to-end suite, the package's install and purge, and the journey through the real window. Ends with one line "N passed, N failed, N skipped" over all of them.
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -39,8 +39,16 @@ if [ -x "$top/scripts/tunnel-e2e.sh" ]; then
   "$top/scripts/tunnel-e2e.sh" "$results" || status=1
 fi
 
-# The journey through the real window (scripts/journey.sh) is not part of this run yet: it joins once
-# it has passed whole on the merged tree.
+# The Debian package: built, installed on this machine with dpkg, started, purged (root only).
+if ! "$top/scripts/package.sh" --check-host "$results"; then
+  [ -e "$results/package.count" ] || echo "0 1" > "$results/package.count"
+  status=1
+fi
+
+# The whole product through its real window, as a person uses it (root only).
+if [ -x "$top/scripts/journey.sh" ]; then
+  "$top/scripts/journey.sh" "$results" || status=1
+fi
 
 "$top/scripts/summary.sh" "$results" || status=1
 exit $status

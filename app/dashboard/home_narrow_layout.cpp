@@ -254,7 +254,7 @@ void HomeNarrowLayout::refresh()
     const HomeStatus now = HomeStatus::of(controller);
     map->setHighlightCode(controller.selectedCountry().code);
     country->setFullText(now.country.name);
-    statusIcon->setGlyph(now.connected ? ui::icons::gppGood : ui::icons::gppMaybe);
+    statusIcon->setGlyph(now.connected && !now.blocked ? ui::icons::gppGood : ui::icons::gppMaybe);
     statusIcon->setColor(now.color);
     QColor ground = now.color;
     ground.setAlphaF(0.16f);

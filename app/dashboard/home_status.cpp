@@ -24,10 +24,11 @@ HomeStatus HomeStatus::of(const ConnectionController &controller, qint64 nowSec)
     const vpn::TunnelDetails &details = controller.tunnelDetails();
     if (status.connected && !status.busy && !details.tunnelUp) {
         // The tunnel dropped and the kill switch keeps everything else off the network.
+        status.blocked = true;
         status.color = QColor(0xFF, 0x5A, 0x5F);
         status.cardLine = status.pill = u"Traffic blocked"_s;
         status.heroTitle = u"Connection lost"_s;
-        status.heroSubtitle = u"The kill switch is blocking traffic until you reconnect"_s;
+        status.heroSubtitle = u"Blocked until you reconnect or disconnect"_s;
         status.details = u"Kill switch: "_s + vpn::killSwitchText(details.killSwitch);
     } else if (status.connected && !status.busy) {
         const QString clock = ConnectionController::_fmtElapsed(controller.elapsed());

@@ -14,6 +14,8 @@ struct HomeStatus
 {
     bool connected = false;
     bool busy = false;
+    // Connected in name only: the tunnel dropped and the kill switch holds the traffic back.
+    bool blocked = false;
     QColor color;
     vpn::Country country;
     QString cardLine;      // under the name on the narrow connect card

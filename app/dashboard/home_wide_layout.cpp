@@ -406,7 +406,9 @@ void HomeWideLayout::refresh()
     static_cast<GlowDot *>(pillDot)->setColor(now.color);
     pill->setText(now.pill);
     map->setIntensity(now.connected ? 0.16 : 0.10);
-    if (now.connected)
+    if (now.blocked)
+        lockTile->set(ui::icons::lock, {QColor(0xFF, 0x8A, 0x8E), QColor(0xFF, 0x5A, 0x5F), QColor(0x9A, 0x1F, 0x25)});
+    else if (now.connected)
         lockTile->set(ui::icons::lock, {QColor(0x34, 0xE0, 0x9A), QColor(0x21, 0xC9, 0x82), QColor(0x12, 0x8A, 0x4D)});
     else
         lockTile->set(ui::icons::lockOpen, {QColor(0xFF, 0xB7, 0x5E), QColor(0xEB, 0x6B, 0x1F), QColor(0x8A, 0x33, 0x08)});

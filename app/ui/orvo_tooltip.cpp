@@ -4,6 +4,7 @@
 #include "app/ui/orvo_theme.h"
 #include "app/ui/orvo_timer.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPainter>
@@ -75,9 +76,17 @@ void OrvoTooltip::setText(const QString &text)
 
 bool OrvoTooltip::eventFilter(QObject *watched, QEvent *event)
 {
+    // A bubble up for keyboard focus goes away once the user turns to the pointer somewhere else.
+    if (watched != target && event->type() == QEvent::MouseButtonPress && isShown() && !hovered) {
+        hideBubble();
+        return QObject::eventFilter(watched, event);
+    }
     if (watched == target) {
         switch (event->type()) {
-        case QEvent::Enter: timer->start(); break;
+        case QEvent::Enter:
+            hovered = true;
+            timer->start();
+            break;
         case QEvent::FocusIn:
             // A keyboard user gets the tooltip a pointer user gets by resting on the control.
             if (isKeyboardFocus(static_cast<QFocusEvent *>(event)->reason())) timer->start();
@@ -89,6 +98,7 @@ bool OrvoTooltip::eventFilter(QObject *watched, QEvent *event)
             }
             break;
         case QEvent::Leave:
+            hovered = false;
             if (target->hasFocus() && OrvoFocusRing::keyboardInUse()) break;
             [[fallthrough]];
         case QEvent::MouseButtonPress:
@@ -107,6 +117,9 @@ bool OrvoTooltip::eventFilter(QObject *watched, QEvent *event)
 void OrvoTooltip::showBubble()
 {
     if (!target || !target->isVisible() || label.isEmpty()) return;
+    // Neither rested on nor reached by the keyboard any more: the moment for this bubble has passed.
+    if (!hovered && !(target->hasFocus() && OrvoFocusRing::keyboardInUse())) return;
+    hideBubble();
     QWidget *window = target->window();
     auto *tip = new Bubble(window, label);
     const QRect box(target->mapTo(window, QPoint(0, 0)), target->size());
@@ -122,12 +135,14 @@ void OrvoTooltip::showBubble()
     tip->show();
     tip->raise();
     bubble = tip;
+    qApp->installEventFilter(this);
 }
 
 void OrvoTooltip::hideBubble()
 {
     if (bubble) bubble->deleteLater();
     bubble = nullptr;
+    qApp->removeEventFilter(this);
 }
 
 } // namespace orvo::ui

@@ -40,6 +40,7 @@ private:
     Placement placement;
     OrvoTimer *timer;
     QPointer<QWidget> bubble;
+    bool hovered = false;
 };
 
 } // namespace orvo::ui

@@ -296,6 +296,7 @@ private slots:
         advance(vpn::VpnService::kPollIntervalMs * vpn::VpnService::kDetailsEveryPolls);
         QCOMPARE(controller->tunnelDetails().killSwitch, vpn::KillSwitchState::blocking);
         QCOMPARE(HomeStatus::of(*controller).cardLine, u"Traffic blocked"_qs);
+        QVERIFY(HomeStatus::of(*controller).blocked);
         // Still the user's choice while the setting is on: nothing is taken down.
         QCOMPARE(host->count("disconnect"), 0);
         // Turning it off releases the machine at once, with no new details to wait for.

@@ -251,14 +251,16 @@ probes() {
   return 0
 }
 # Captures on interface $1 while the probes run; echoes "<tcp> <udp> <icmp> <dns>" packet counts.
+# Immediate mode: otherwise the kernel hands packets over in blocks, and the last block of a short
+# capture is lost when it stops. nsenter does not pass signals on, so tcpdump is stopped by name.
 captured_probes() { local dev=$1 pcap=/tmp/jy-$1.pcap
   ( echo $BASHPID > "$CG/cgroup.procs"; exec nsenter -t "$CPID" -m -u -i -n -p -C \
-      tcpdump -Z root -i "$dev" -nn -U -w "$pcap" host $OUTSIDE ) > "$STATE/tcpdump-$dev.log" 2>&1 &
+      tcpdump --immediate-mode -Z root -i "$dev" -nn -U -w "$pcap" host $OUTSIDE ) > "$STATE/tcpdump-$dev.log" 2>&1 &
   local tpid=$!
   wait_until 5 grep -q listening "$STATE/tcpdump-$dev.log"
   probes
   sleep 0.5
-  kill -INT $tpid; wait $tpid 2>/dev/null
+  cx pkill -INT -f "tcpdump .* -w $pcap"; wait $tpid 2>/dev/null
   local c; c() { cx tcpdump -nn -r "$pcap" "$1" 2>/dev/null | wc -l; }
   echo "$(c 'tcp and port 8080') $(c 'udp and port 9') $(c 'icmp[icmptype] == icmp-echo') $(c 'port 53')"
 }
@@ -273,10 +275,10 @@ launch() { local exe=$1 log=$2
 window_shown() { asuser xdotool search --onlyvisible --name "$1" > /dev/null 2>&1; }
 # Pointer and keys only; the accessibility bus tells where a control is and what the window says.
 click() { win click "$@" > /dev/null || { bad "no control named '$1' on screen"; return 1; }; }
-# For timings: find the control first, then start the clock, then press it.
+# For timings: find the control and point at it first, then start the clock, then press it.
 AIM=""
-aim() { AIM=$(win find "$@") || { bad "no control named '$1' on screen"; AIM=""; return 1; }; }
-press() { [ -n "$AIM" ] && asuser xdotool mousemove --sync $AIM click 1; }
+aim() { AIM=$(win point "$@") || { bad "no control named '$1' on screen"; AIM=""; return 1; }; }
+press() { [ -n "$AIM" ] && asuser xdotool click 1; }
 says() { win wait "$1" "${2:-20}" 2> /dev/null; }
 stops_saying() { win gone "$1" "${2:-20}" 2> /dev/null; }
 samples_cpu() { cx cat "/proc/$1/stat" | awk '{print $14 + $15}'; }

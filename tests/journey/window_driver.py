@@ -4,6 +4,7 @@ person does (xdotool: the pointer and the keyboard). Nothing here calls into the
 
   window_driver.py find NAME [ROLE]         centre "x y" of the control of that name on screen
   window_driver.py click NAME [ROLE]        moves the pointer there and clicks
+  window_driver.py point NAME [ROLE]        moves the pointer there (for a timed click after it)
   window_driver.py box NAME [ROLE]          its box on screen: "x y width height"
   window_driver.py wait TEXT [SECONDS]      until a showing control's name or text contains TEXT
   window_driver.py gone TEXT [SECONDS]      until no showing control's name or text contains TEXT
@@ -121,6 +122,14 @@ def until(test, seconds):
         time.sleep(0.2)
 
 
+def point_at(x, y):
+    # xdotool's --sync waits for the pointer to move: asked to stay where it is, it stalls for 15 s.
+    where = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True).stdout
+    fields = dict(line.split("=", 1) for line in where.split() if "=" in line)
+    if (fields.get("X"), fields.get("Y")) != (str(x), str(y)):
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+
+
 def main(argv):
     command = argv[1]
     if command == "box":
@@ -129,7 +138,7 @@ def main(argv):
             return 1
         print(*found[-1])
         return 0
-    if command in ("find", "click"):
+    if command in ("find", "click", "point"):
         name, role = argv[2], (argv[3] if len(argv) > 3 else None)
         found = []
         if not until(lambda: found.append(find(name, role)) or found[-1] is not None, 10):
@@ -137,8 +146,10 @@ def main(argv):
             return 1
         x, y, w, h = found[-1]
         cx, cy = x + w // 2, y + h // 2
+        if command in ("click", "point"):
+            point_at(cx, cy)
         if command == "click":
-            subprocess.run(["xdotool", "mousemove", "--sync", str(cx), str(cy), "click", "1"], check=True)
+            subprocess.run(["xdotool", "click", "1"], check=True)
         print(cx, cy)
         return 0
     if command in ("wait", "gone"):

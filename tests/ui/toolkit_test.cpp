@@ -14,6 +14,7 @@
 #include "app/ui/orvo_tab_pages.h"
 #include "app/ui/orvo_text_field.h"
 #include "app/ui/orvo_theme.h"
+#include "app/ui/orvo_focus_ring.h"
 #include "app/ui/orvo_tooltip.h"
 #include "ui/support/test_clock.h"
 
@@ -211,6 +212,39 @@ private slots:
         clock.advance(200);
         QCoreApplication::sendEvent(target, &leave);
         clock.advance(1000);
+        QVERIFY(!tip->isShown());
+    }
+
+    void keyboardTooltipGoesWhenThePointerIsUsedElsewhere()
+    {
+        TestClock clock;
+        QWidget window;
+        window.resize(300, 300);
+        auto *target = new QWidget(&window);
+        target->setGeometry(100, 150, 44, 44);
+        target->setFocusPolicy(Qt::StrongFocus);
+        auto *elsewhere = new QWidget(&window);
+        elsewhere->setGeometry(10, 10, 44, 44);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        OrvoTooltip *tip = OrvoTooltip::attach(target, u"VPN"_qs);
+        QVERIFY(!OrvoFocusRing::keyboardInUse()); // from now on it watches the keys
+        QTest::keyClick(&window, Qt::Key_Down);
+        QVERIFY(OrvoFocusRing::keyboardInUse());
+        target->clearFocus(); // the window gave it focus when it came up
+        target->setFocus(Qt::TabFocusReason);
+        clock.advance(350);
+        QVERIFY(tip->isShown());
+        // A click elsewhere ends keyboard use; focus may stay, the bubble must not.
+        QTest::mouseClick(elsewhere, Qt::LeftButton);
+        QVERIFY(target->hasFocus());
+        QVERIFY(!tip->isShown());
+        // Nor does a timer still running from the focus show it late.
+        target->clearFocus();
+        QTest::keyClick(&window, Qt::Key_Down);
+        target->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(elsewhere, Qt::LeftButton);
+        clock.advance(350);
         QVERIFY(!tip->isShown());
     }
 

@@ -3,12 +3,28 @@
 #include "app/ui/orvo_icons.h"
 #include "app/ui/orvo_theme.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 
 namespace orvo::dashboard {
 
-SearchBar::SearchBar(const QString &hint, bool interactive, QWidget *parent) : OrvoPressable(parent)
+namespace {
+
+// The static box is a hint on the page, not a control: a screen reader must not offer to press it.
+QAccessibleInterface *staticSearchBox(const QString &, QObject *object)
 {
+    auto *bar = qobject_cast<SearchBar *>(object);
+    if (!bar || bar->interactive()) return nullptr;
+    return new QAccessibleWidget(bar, QAccessible::StaticText, bar->hint());
+}
+
+} // namespace
+
+SearchBar::SearchBar(const QString &hint, bool interactive, QWidget *parent)
+    : OrvoPressable(parent), _interactive(interactive)
+{
+    static const bool factoryInstalled = (QAccessible::installFactory(staticSearchBox), true);
+    Q_UNUSED(factoryInstalled);
     setText(hint);
     setAccessibleName(hint);
     setFixedHeight(46);

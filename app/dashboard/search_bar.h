@@ -12,10 +12,14 @@ class SearchBar : public ui::OrvoPressable
 public:
     SearchBar(const QString &hint, bool interactive, QWidget *parent = nullptr);
     QString hint() const { return text(); }
+    bool interactive() const { return _interactive; }
     QSize sizeHint() const override { return {320, 46}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool _interactive;
 };
 
 } // namespace orvo::dashboard

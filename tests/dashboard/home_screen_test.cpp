@@ -336,6 +336,31 @@ private slots:
         QCoro::waitFor(backend::Brain::instance().setThreatProtection(on));
     }
 
+    void searchBoxesReadAsWhatTheyDo_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<int>("role");
+        QTest::newRow("narrow: opens the picker") << 760 << u"Search all locations"_qs << int(QAccessible::Button);
+        QTest::newRow("wide: a static box") << 1280 << u"Countries, cities, or servers"_qs
+                                            << int(QAccessible::StaticText);
+    }
+
+    void searchBoxesReadAsWhatTheyDo()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, hint);
+        open(width);
+        dashboard::SearchBar *box = nullptr;
+        for (auto *bar : home->findChildren<dashboard::SearchBar *>())
+            if (bar->isVisible() && bar->hint() == hint) box = bar;
+        QVERIFY(box);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(read);
+        QTEST(int(read->role()), "role");
+        QCOMPARE(read->text(QAccessible::Name), hint);
+    }
+
     void updateBannerOnlyWide()
     {
         writeManifest(30, 0);

@@ -8,6 +8,7 @@
 #include <climits>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orvo::threat {
@@ -40,7 +41,10 @@ void work(const std::shared_ptr<Run> &run)
     for (;;) {
         const int i = run->next.fetch_add(1, std::memory_order_relaxed);
         if (i >= total) break;
-        if (std::optional<QString> digest = run->hash(run->paths[i])) run->digests[size_t(i)] = std::move(*digest);
+        // Read through a const view: the non-const operator[] of a list still shared with the caller
+        // detaches it, a reallocation under the other workers' reads.
+        const QString &path = std::as_const(run->paths).at(i);
+        if (std::optional<QString> digest = run->hash(path)) run->digests[size_t(i)] = std::move(*digest);
         QMetaObject::invokeMethod(&run->context, [run, i] {
             if (run->onDigest(i) && run->started < 0)
                 run->started = std::min(run->next.exchange(kStopped), int(run->paths.size()));

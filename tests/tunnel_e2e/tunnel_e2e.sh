@@ -106,7 +106,7 @@ mkdir "$CG" || { bad "cgroup $CG"; exit 1; }
 ( echo $BASHPID > "$CG/cgroup.procs"
   exec unshare --kill-child --pid --fork --mount --uts --ipc --net --cgroup --propagation private \
     setpriv --bounding-set -sys_module,-sys_time,-sys_boot,-sys_rawio,-wake_alarm,-block_suspend,-syslog,-mac_admin,-mac_override \
-    "$HERE/container_init.sh" "$STATE" ) > "$STATE/unshare.log" 2>&1 < /dev/null &
+    "$HERE/../support/machine_init.sh" "$STATE" orvo-e2e sanitizer-build ) > "$STATE/unshare.log" 2>&1 < /dev/null &
 UPID=$!
 for _ in $(seq 1 200); do CPID=$(tr -d ' ' < /proc/$UPID/task/$UPID/children 2>/dev/null); [ -n "$CPID" ] && break; sleep 0.02; done
 for _ in $(seq 1 500); do [ "$(cat /proc/$CPID/comm 2>/dev/null)" = systemd ] && break; sleep 0.02; done

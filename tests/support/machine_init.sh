@@ -1,16 +1,20 @@
 #!/bin/bash
-# PID 1 of the journey's throw-away machine (fresh pid/mount/uts/ipc/net/cgroup namespaces): a
+# PID 1 of a root-only suite's throw-away machine (fresh pid/mount/uts/ipc/net/cgroup namespaces): a
 # copy-on-write root over the host's "/" (writes land in a tmpfs, never on the host), the kernel's file
-# systems, then systemd with a target that starts only what the suites need.
-#   container_init.sh <state dir>
+# systems, then systemd with a target that starts only what the suite needs.
+#   machine_init.sh <state dir> <machine name> [sanitizer-build]
+# The name labels the machine's mounts, target and host name. "sanitizer-build": the suite's programs
+# are built with AddressSanitizer.
 set -euo pipefail
 STATE=$1
+NAME=$2
+SANITIZER=${3:-}
 CT=$STATE/ct
 mount --make-rprivate /
 mkdir -p "$CT"
-mount -t tmpfs -o mode=755 jy-journey-ct "$CT"
+mount -t tmpfs -o mode=755 "$NAME-ct" "$CT"
 mkdir -p "$CT/upper" "$CT/work" "$CT/root"
-mount -t overlay jy-journey-root -o "lowerdir=/,upperdir=$CT/upper,workdir=$CT/work" "$CT/root"
+mount -t overlay "$NAME-root" -o "lowerdir=/,upperdir=$CT/upper,workdir=$CT/work" "$CT/root"
 R=$CT/root
 mount -t proc -o nosuid,nodev,noexec proc "$R/proc"
 for p in sys sysrq-trigger; do
@@ -22,7 +26,7 @@ done
 mount --bind "$R/proc/sys/net" "$R/proc/sys/net"
 mount -t sysfs -o ro,nosuid,nodev,noexec sysfs "$R/sys"
 mount -t cgroup2 -o nosuid,nodev,noexec cgroup2 "$R/sys/fs/cgroup"
-mount -t tmpfs -o mode=755,nosuid,size=4m jy-journey-dev "$R/dev"
+mount -t tmpfs -o mode=755,nosuid,size=4m "$NAME-dev" "$R/dev"
 for n in null zero full random urandom tty; do touch "$R/dev/$n"; mount --bind "/dev/$n" "$R/dev/$n"; done
 mkdir -p "$R/dev/net" "$R/dev/pts" "$R/dev/shm"
 touch "$R/dev/net/tun"; mount --bind /dev/net/tun "$R/dev/net/tun"   # wireguard-go's interface
@@ -35,9 +39,9 @@ mount -t tmpfs -o mode=755,nosuid,nodev tmpfs "$R/run"
 mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$R/tmp"
 
 mkdir -p "$R/etc/systemd/system"
-cat > "$R/etc/systemd/system/jy-journey.target" <<'UNIT'
+cat > "$R/etc/systemd/system/$NAME.target" <<UNIT
 [Unit]
-Description=The journey (sysinit and sockets only)
+Description=$NAME (sysinit and sockets only)
 Requires=sysinit.target sockets.target
 After=sysinit.target sockets.target
 AllowIsolate=yes
@@ -47,10 +51,17 @@ for u in systemd-timesyncd.service systemd-modules-load.service \
          systemd-binfmt.service proc-sys-fs-binfmt_misc.automount; do
   ln -sf /dev/null "$R/etc/systemd/system/$u"
 done
-# Whatever the host has installed stays out of the journey's way.
-rm -f "$R"/etc/polkit-1/rules.d/*orvo* "$R"/etc/systemd/system/WireGuardTunnel*
-rm -rf "$R/var/lib/raradad" "$R/usr/local/libexec/orvo-vpn"
-echo jy-journey > "$R/etc/hostname"
+# Whatever the host has installed stays out of the suite's way.
+rm -f "$R"/etc/polkit-1/rules.d/*orvo* "$R"/etc/systemd/system/WireGuardTunnel*.service
+rm -rf "$R"/etc/systemd/system/WireGuardTunnel*.d "$R/var/lib/raradad" "$R/usr/local/libexec/orvo-vpn"
+# A sanitizer build's leak check stops the process's threads with ptrace, which the unit's system call
+# filter refuses, so in such a machine the service runs without it.
+if [ "$SANITIZER" = sanitizer-build ]; then
+  mkdir -p "$R/etc/systemd/system/WireGuardTunnel\\x24RaraDAD.service.d"
+  printf '[Service]\nEnvironment=ASAN_OPTIONS=detect_leaks=0\n' \
+    > "$R/etc/systemd/system/WireGuardTunnel\\x24RaraDAD.service.d/sanitizer.conf"
+fi
+echo "$NAME" > "$R/etc/hostname"
 : > "$R/etc/machine-id"
 cd "$R"; mkdir -p .oldroot; pivot_root . .oldroot; umount -l /.oldroot; rmdir /.oldroot
-exec env -i container=jy-journey /lib/systemd/systemd --unit=jy-journey.target --show-status=no
+exec env -i container="$NAME" /lib/systemd/systemd --unit="$NAME.target" --show-status=no

@@ -9,6 +9,9 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <csignal>
+
+#include <sys/prctl.h>
 
 namespace {
 
@@ -75,6 +78,8 @@ bool DevBackend::start(QString *error)
 
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A suite killed at its time limit must not leave its backend running.
+    process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
                           dir_->path()};
     if (devMode_)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <climits>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,14 +27,35 @@ struct Run
     // after; an empty text is a file that could not be hashed.
     std::vector<QString> digests;
     std::atomic<int> next{0};
+    // Finished files wait here for the main loop, which takes them in batches: one wake-up per file
+    // would cost more than hashing a small one.
+    std::mutex finishedMutex;
+    std::vector<int> finished;
+    std::atomic<bool> drainPosted{false};
 
     // Main loop only.
     QObject context;
     std::vector<std::thread> threads;
     int ended = 0;
     int started = -1; // files handed out when the stop came; -1 while none came
-    QPromise<void> finished;
+    QPromise<void> done;
 };
+
+// Main loop: reports every file finished so far, in the order they finished.
+void drain(Run &run)
+{
+    // Cleared before the batch is taken: a file finished after the take posts a drain of its own.
+    run.drainPosted.store(false);
+    std::vector<int> batch;
+    {
+        std::lock_guard lock(run.finishedMutex);
+        batch.swap(run.finished);
+    }
+    for (const int i : batch) {
+        if (run.onDigest(i) && run.started < 0)
+            run.started = std::min(run.next.exchange(kStopped), int(run.paths.size()));
+    }
+}
 
 void work(const std::shared_ptr<Run> &run)
 {
@@ -45,16 +67,19 @@ void work(const std::shared_ptr<Run> &run)
         // detaches it, a reallocation under the other workers' reads.
         const QString &path = std::as_const(run->paths).at(i);
         if (std::optional<QString> digest = run->hash(path)) run->digests[size_t(i)] = std::move(*digest);
-        QMetaObject::invokeMethod(&run->context, [run, i] {
-            if (run->onDigest(i) && run->started < 0)
-                run->started = std::min(run->next.exchange(kStopped), int(run->paths.size()));
-        }, Qt::QueuedConnection);
+        {
+            std::lock_guard lock(run->finishedMutex);
+            run->finished.push_back(i);
+        }
+        if (!run->drainPosted.exchange(true))
+            QMetaObject::invokeMethod(&run->context, [run] { drain(*run); }, Qt::QueuedConnection);
     }
     QMetaObject::invokeMethod(&run->context, [run] {
         if (++run->ended < int(run->threads.size())) return;
         // Every thread has posted its last call; joined here, none outlives the run or touches it again.
         for (std::thread &thread : run->threads) thread.join();
-        run->finished.finish();
+        drain(*run); // what a drain still on its way would have reported
+        run->done.finish();
     }, Qt::QueuedConnection);
 }
 
@@ -68,10 +93,10 @@ QCoro::Task<QList<std::optional<QString>>> DigestWorkers::run(QStringList paths,
     run->paths = std::move(paths);
     run->hash = std::move(hash);
     run->onDigest = std::move(onDigest);
-    QFuture<void> finished = run->finished.future();
-    run->finished.start();
+    QFuture<void> finished = run->done.future();
+    run->done.start();
     if (run->paths.isEmpty()) {
-        run->finished.finish();
+        run->done.finish();
     } else {
         run->threads.reserve(size_t(workers));
         for (int w = 0; w < workers; ++w) run->threads.emplace_back(work, run);

@@ -42,17 +42,6 @@ private:
         settle();
     }
 
-    // Connects to the selected location; the host reports the tunnel up at the next poll.
-    void connectNow()
-    {
-        const int before = host->count("connect");
-        controller->_toggle();
-        QTRY_COMPARE(host->count("connect"), before + 1);
-        settle();
-        host->setDefault("stage", Reply::text("connected"));
-        advance(1000);
-        QCOMPARE(controller->stage(), TunnelStage::connected);
-    }
 
 private slots:
     void initTestCase() { startApp(); }
@@ -146,7 +135,7 @@ private slots:
     void aDroppedTunnelStopsTheClock()
     {
         open();
-        connectNow();
+        connectNow(*controller);
         advance(10'000);
         QCOMPARE(controller->elapsed(), 10'000ms);
         host->setDefault("stage", Reply::text("disconnected"));
@@ -174,7 +163,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, reported);
         open();
-        connectNow();
+        connectNow(*controller);
         if (how == u"dropped"_qs) {
             host->setDefault("stage", Reply::text("disconnected"));
             advance(1000);
@@ -215,7 +204,7 @@ private slots:
     void aStaleReadAfterDisconnectChangesNothing()
     {
         open();
-        connectNow();
+        connectNow(*controller);
         host->script("stage", Reply::hold());
         advance(1000);
         QTRY_COMPARE(host->heldCount(), size_t(1));
@@ -287,7 +276,7 @@ private slots:
     void aFailedDisconnectSaysWhy()
     {
         open();
-        connectNow();
+        connectNow(*controller);
         const int logged = int(connectErrors().size());
         host->script("disconnect", Reply::error("stop_failed", "The service did not stop"));
         controller->_toggle();
@@ -304,7 +293,7 @@ private slots:
     void switchingWhileConnectedReconnects()
     {
         open();
-        connectNow();
+        connectNow(*controller);
         QCOMPARE(controller->shownCountry().code, u"GB"_qs);
 
         // A failing disconnect does not stop the reconnect.

@@ -116,16 +116,6 @@ private:
         settle();
     }
 
-    void connectNow()
-    {
-        const int before = host->count("connect");
-        controller->_toggle();
-        QTRY_COMPARE(host->count("connect"), before + 1);
-        settle();
-        host->setDefault("stage", Reply::text("connected"));
-        advance(1000);
-        QCOMPARE(controller->stage(), TunnelStage::connected);
-    }
 
     // The wake as logind announces it, from the owner of its name.
     void wake()
@@ -194,7 +184,7 @@ private slots:
         QFETCH(bool, tunnelUp);
         QFETCH(bool, reconnects);
         open();
-        connectNow();
+        connectNow(*controller);
         advance(connectedFor * 1000);
         if (handshakeAge >= 0)
             host->setDefault("details", details(handshakeAge ? nowSec() - handshakeAge : 0, "off", tunnelUp));
@@ -230,7 +220,7 @@ private slots:
     void onlyLogindsWakeCounts()
     {
         open();
-        connectNow();
+        connectNow(*controller);
         host->setDefault("details", details(nowSec() - 600));
         const int detailCalls = host->count("details");
         // Going to sleep is no reason, and nobody else may speak for logind.
@@ -276,7 +266,7 @@ private slots:
         QCoro::waitFor(reread.load());
         QCOMPARE(reread.killSwitch(), on);
         open();
-        connectNow();
+        connectNow(*controller);
         const EncodableValue *flag = nullptr;
         for (const HostCall &call : host->calls)
             if (call.method == "connect") flag = call.arguments.find("killSwitch");
@@ -291,7 +281,7 @@ private slots:
     {
         QCoro::waitFor(settings->setKillSwitch(true));
         open();
-        connectNow();
+        connectNow(*controller);
         host->setDefault("details", details(nowSec() - 20, "blocking", false));
         advance(vpn::VpnService::kPollIntervalMs * vpn::VpnService::kDetailsEveryPolls);
         QCOMPARE(controller->tunnelDetails().killSwitch, vpn::KillSwitchState::blocking);

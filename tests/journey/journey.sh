@@ -58,15 +58,7 @@ teardown() {
   fi
   if [ -n "$UPID" ] && kill -0 "$UPID" 2>/dev/null; then kill -KILL "$UPID"; fi
   [ -n "$UPID" ] && wait "$UPID" 2>/dev/null
-  # Whatever of the machine is still alive goes at once; then its cgroups can be removed.
-  [ -e "$CG/cgroup.kill" ] && echo 1 > "$CG/cgroup.kill" 2>/dev/null
-  for _ in $(seq 1 200); do
-    [ -d "$CG" ] || break
-    find "$CG" -depth -type d -exec rmdir {} \; 2>/dev/null
-    [ -d "$CG" ] && sleep 0.05
-  done
-  [ -d "$CG" ] && bad "teardown: cgroup $CG left behind"
-  grep -q " $STATE/ct" /proc/self/mountinfo && bad "teardown: a mount of the machine is left on the host"
+  machine_remove
   cp "$STATE"/journal.txt "$STATE"/backend.log "$STATE"/app.log "$RESULTS"/ 2>/dev/null
   contact_sheet
   [ "$DONE" -eq 1 ] || bad "the journeys did not run to the end"
@@ -79,7 +71,7 @@ teardown() {
 trap teardown EXIT
 trap 'exit 130' INT TERM
 
-cx() { ( echo $BASHPID > "$CG/cgroup.procs" 2>/dev/null; exec nsenter -t "$CPID" -m -u -i -n -p -C "$@" ); }
+source "$SRC/tests/support/machine.sh"
 # The desktop user's session: their display, D-Bus session, keyring and accessibility bus.
 USER_ENV=(HOME=/home/$JUSER USER=$JUSER LOGNAME=$JUSER PATH=/usr/bin:/bin DISPLAY=$DISP
   XDG_RUNTIME_DIR=/run/user/$JUID DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/$JUID/bus
@@ -111,19 +103,7 @@ for f in orvo_vpn orvo_vpn_service data/app.so devbackend/orvo-devbackend; do
 done
 
 # ------------------------------------------------------------------ boot the machine
-mkdir "$CG" || { bad "cgroup $CG"; exit 1; }
-( echo $BASHPID > "$CG/cgroup.procs"
-  exec unshare --kill-child --pid --fork --mount --uts --ipc --net --cgroup --propagation private \
-    setpriv --bounding-set -sys_module,-sys_time,-sys_boot,-sys_rawio,-wake_alarm,-block_suspend,-syslog,-mac_admin,-mac_override \
-    "$SRC/tests/support/machine_init.sh" "$STATE" jy-journey ) > "$STATE/unshare.log" 2>&1 < /dev/null &
-UPID=$!
-for _ in $(seq 1 200); do CPID=$(tr -d ' ' < /proc/$UPID/task/$UPID/children 2>/dev/null); [ -n "$CPID" ] && break; sleep 0.02; done
-for _ in $(seq 1 500); do [ "$(cat /proc/$CPID/comm 2>/dev/null)" = systemd ] && break; sleep 0.02; done
-[ "$(cat /proc/$CPID/comm 2>/dev/null)" = systemd ] || { bad "machine did not boot: $(cat "$STATE/unshare.log")"; exit 1; }
-for _ in $(seq 1 100); do
-  S=$(cx timeout 30 systemctl is-system-running --wait 2>/dev/null); case $S in running|degraded) break;; esac; sleep 0.1
-done
-case $S in running|degraded) ok "systemd booted in namespaces ($S)";; *) bad "boot state '$S'"; exit 1;; esac
+machine_boot jy-journey || exit 1
 
 cx useradd -K UID_MAX=65000 -m -N -u $JUID $JUSER || bad "useradd"
 cx install -d -m 700 -o $JUID -g $JUID /run/user/$JUID
@@ -281,6 +261,16 @@ aim() { AIM=$(win point "$@") || { bad "no control named '$1' on screen"; AIM=""
 press() { [ -n "$AIM" ] && asuser xdotool click 1; }
 says() { win wait "$1" "${2:-20}" 2> /dev/null; }
 stops_saying() { win gone "$1" "${2:-20}" 2> /dev/null; }
+# timed_connect STEP NOTE: connects from the home screen, timed from the click to the tunnel (interface
+# up, unit active) and to the window saying so; NOTE qualifies the figures.
+timed_connect() { local step=$1 note=$2 c0
+  aim "Secure my connection" || return 1
+  c0=$EPOCHREALTIME
+  press
+  wait_until 60 tunnel_up && figure "connect click to the tunnel up$note: $(ms_since "$c0") ms"
+  if says "You're protected" 60; then figure "connect click to \"You're protected\" in the window$note: $(ms_since "$c0") ms"
+    ok "$step: the window says protected"; else bad "$step: never protected"; fi
+}
 samples_cpu() { cx cat "/proc/$1/stat" | awk '{print $14 + $15}'; }
 status_kb() { cx cat "/proc/$1/status" | awk -v k="$2:" '$1 == k {print $2}'; }
 
@@ -338,12 +328,7 @@ check "unprotected: the probes leave by the outer interface (tcp $t udp $u icmp 
 check "unprotected: the peer's web server is unreachable" [ -z "$(fetch "$(peer_url GB)")" ]
 
 # ------------------------------------------------------------------ connect
-aim "Secure my connection"
-C0=$EPOCHREALTIME
-press
-wait_until 60 tunnel_up && figure "connect click to the tunnel up (interface up, unit active): $(ms_since "$C0") ms (first connect: includes the authentication and the service install)"
-if says "You're protected" 60; then figure "connect click to \"You're protected\" in the window: $(ms_since "$C0") ms"
-  ok "connect: the window says protected"; else bad "connect: never protected"; fi
+timed_connect "connect" " (first connect: includes the authentication and the service install)"
 check "connect: the tunnel is up" wait_until 10 tunnel_up
 check "connect: the window names the country" says "Protected · United Kingdom"
 T1=$(win names "Protected · United Kingdom · " | head -1); sleep 2.2
@@ -461,12 +446,7 @@ sleep 0.3; shot journey2-signing-in
 check "journey 2: signed in again" says "Secure my connection" 30
 sleep 1.5
 repaints_after_sign_in "journey2"
-aim "Secure my connection"
-C0=$EPOCHREALTIME
-press
-wait_until 60 tunnel_up && figure "connect click to the tunnel up, service installed: $(ms_since "$C0") ms"
-if says "You're protected" 60; then figure "connect click to \"You're protected\" in the window, service installed: $(ms_since "$C0") ms"
-  ok "journey 2: connected"; else bad "journey 2: never protected"; fi
+timed_connect "journey 2" ", service installed"
 check "journey 2: the tunnel is up" wait_until 10 tunnel_up
 MAIN=$(cx systemctl show -p MainPID --value "$UNIT")
 [ "${MAIN:-0}" -gt 1 ] 2>/dev/null && cx kill -KILL "$MAIN"   # never "kill 0": that is our own process group

@@ -47,15 +47,7 @@ teardown() {
   [ -n "$UPID" ] && wait "$UPID" 2>/dev/null
   for pid in $WGSRV_PID $HTTP_PID; do kill -KILL "$pid" 2>/dev/null; done
   if [ -n "$BACKEND_PID" ]; then kill -TERM "$BACKEND_PID" 2>/dev/null; wait "$BACKEND_PID" 2>/dev/null; fi
-  # Whatever of the machine is still alive goes at once; then its cgroups can be removed.
-  [ -e "$CG/cgroup.kill" ] && echo 1 > "$CG/cgroup.kill" 2>/dev/null
-  for _ in $(seq 1 200); do
-    [ -d "$CG" ] || break
-    find "$CG" -depth -type d -exec rmdir {} \; 2>/dev/null
-    [ -d "$CG" ] && sleep 0.05
-  done
-  [ -d "$CG" ] && bad "teardown: cgroup $CG left behind"
-  grep -q " $STATE/ct" /proc/self/mountinfo && bad "teardown: a mount of the machine is left on the host"
+  machine_remove
   cp "$STATE"/journal.txt "$STATE"/backend.log "$RESULTS"/ 2>/dev/null
   [ "$DONE" -eq 1 ] || bad "the suites did not run to the end"
   local skipped=$((PLANNED - PASS - FAIL))
@@ -70,7 +62,7 @@ teardown() {
 trap teardown EXIT
 trap 'exit 130' INT TERM
 
-cx() { ( echo $BASHPID > "$CG/cgroup.procs" 2>/dev/null; exec nsenter -t "$CPID" -m -u -i -n -p -C "$@" ); }
+source "$HERE/../support/machine.sh"
 asuser() { local u=$1; shift; cx setpriv --reuid="$u" --regid="$u" --init-groups env -i PATH=/usr/bin:/bin \
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" "$@"; }
 inpeer() { cx ip netns exec orvo-peer "$@"; }
@@ -102,19 +94,7 @@ R=$(api POST /_dev/servers "{\"country_code\":\"GB\",\"endpoint\":\"192.0.2.1:51
 [[ $R == 2* ]] && ok "our WireGuard server is the server of GB" || { bad "register the server (HTTP $R)"; exit 1; }
 
 # ------------------------------------------------------------------ boot the machine
-mkdir "$CG" || { bad "cgroup $CG"; exit 1; }
-( echo $BASHPID > "$CG/cgroup.procs"
-  exec unshare --kill-child --pid --fork --mount --uts --ipc --net --cgroup --propagation private \
-    setpriv --bounding-set -sys_module,-sys_time,-sys_boot,-sys_rawio,-wake_alarm,-block_suspend,-syslog,-mac_admin,-mac_override \
-    "$HERE/../support/machine_init.sh" "$STATE" orvo-e2e sanitizer-build ) > "$STATE/unshare.log" 2>&1 < /dev/null &
-UPID=$!
-for _ in $(seq 1 200); do CPID=$(tr -d ' ' < /proc/$UPID/task/$UPID/children 2>/dev/null); [ -n "$CPID" ] && break; sleep 0.02; done
-for _ in $(seq 1 500); do [ "$(cat /proc/$CPID/comm 2>/dev/null)" = systemd ] && break; sleep 0.02; done
-[ "$(cat /proc/$CPID/comm 2>/dev/null)" = systemd ] || { bad "machine did not boot: $(cat "$STATE/unshare.log")"; exit 1; }
-for _ in $(seq 1 100); do
-  S=$(cx timeout 30 systemctl is-system-running --wait 2>/dev/null); case $S in running|degraded) break;; esac; sleep 0.1
-done
-case $S in running|degraded) ok "systemd booted in namespaces ($S)";; *) bad "boot state '$S'"; exit 1;; esac
+machine_boot orvo-e2e sanitizer-build || exit 1
 
 # users: A and B install, C never does, D is refused by the authentication
 declare -A UID_OF=([A]=61001 [B]=61002 [C]=61003 [D]=61004)

@@ -131,6 +131,18 @@ protected:
         clock->advance(ms);
         orvo::vpn::test::settle();
     }
+
+    // Connects to the selected location; the host reports the tunnel up at the next poll.
+    void connectNow(orvo::dashboard::ConnectionController &controller)
+    {
+        const int before = host->count("connect");
+        controller._toggle();
+        QTRY_COMPARE(host->count("connect"), before + 1);
+        orvo::vpn::test::settle();
+        host->setDefault("stage", Reply::text("connected"));
+        advance(1000);
+        QCOMPARE(controller.stage(), orvo::vpn::TunnelStage::connected);
+    }
 };
 
 } // namespace dashboard_test

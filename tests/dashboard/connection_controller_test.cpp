@@ -269,8 +269,11 @@ private slots:
             QCOMPARE(connectErrors().last(), logged);
         }
         // Nothing stays stuck: the next press tries again.
+        const int connectsBefore = host->count("connect");
         controller->_toggle();
         QVERIFY(controller->_isBusy());
+        // Its request ends here: left in flight, it could take the next row's one-shot fault.
+        QTRY_VERIFY(host->count("connect") > connectsBefore || notices.size() > 1);
     }
 
     void aFailedDisconnectSaysWhy()
